@@ -1,0 +1,120 @@
+// Kestrune map: static level geometry, its records and the collision and ray queries.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sim/types.h"
+
+struct Box {
+  Vec3 min, max;
+  uint8_t style = 0;  // low two bits pick a palette colour
+  uint8_t tint[3] = {0, 0, 0};
+  uint8_t visible = 1;  // 0 for the invisible collision boxes of props
+};
+
+// Drawn, never collides. Style 14 draws with alpha 208, 15 with alpha 248.
+struct Decor {
+  Vec3 min, max;
+  uint8_t style = 0;
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// A flat coloured area on the ground.
+struct Patch {
+  float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  uint8_t palette = 0;
+  uint8_t pattern = 255;  // 255 lets the palette entry decide
+  uint8_t ellipse = 0;
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+struct Prop {
+  int32_t model = 0;
+  Vec3 pos;
+  float yaw = 0;
+  float scale = 1;
+};
+
+struct SpawnPt {
+  Vec3 pos;
+  float yaw = 0;
+};
+
+struct VehSpawn {
+  Vec3 pos;
+  float yaw = 0;
+  uint8_t kind = 0;  // 0 car, 1 motorbike
+};
+
+struct MapLight {
+  Vec3 pos;
+  Vec3 col;
+  float radius = 0;
+};
+
+struct LootSpot {
+  Vec3 pos;
+  uint8_t tier = 0;
+};
+
+// Ray against an axis-aligned box (slab method). On a hit, t is the entry distance
+// (0 when the origin is inside).
+bool RayAABB(Vec3 o, Vec3 d, Vec3 bmin, Vec3 bmax, float maxT, float& t);
+
+class Map {
+ public:
+  static const char* Name(int id);
+
+  void BuildGrid();
+  // Does a body of half-width r and height h standing at feet intersect any box?
+  bool AABBOverlap(Vec3 feet, float r, float h) const;
+  // Distance along the unit direction to the first box or the ground, or maxDist.
+  float RayCast(Vec3 origin, Vec3 dir, float maxDist) const;
+  bool LineOfSight(Vec3 a, Vec3 b) const;
+
+  // Broad-phase cell range of a query rectangle; false when it touches no cell.
+  bool CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, int& cx1,
+                 int& cz1) const;
+
+  int32_t id = 0;
+  const char* key = "dust";
+  const char* name = "Dust";
+  uint8_t horizon[3] = {152, 186, 220};
+  uint8_t zenith[3] = {70, 118, 200};
+  Vec3 fogCol{0.596f, 0.729f, 0.863f};
+  float fogDen = 1.0f;
+  Vec3 sunCol{1.0f, 0.94f, 0.82f};
+  Vec3 amb{0.4f, 0.43f, 0.5f};
+  Vec3 sunDir{0.45f, 0.8f, 0.35f};
+  float night = 0;
+  float clouds = 0.5f;
+  uint8_t paletteVar[4] = {1, 2, 3, 4};
+  float islandRadius = 0;
+  uint8_t sea[3] = {30, 90, 140};
+  uint8_t palette[4][3] = {{200, 175, 124}, {210, 188, 136}, {158, 108, 56}, {142, 136, 124}};
+  std::vector<Box> boxes;
+  std::vector<Patch> patches;
+  std::vector<Decor> decor;
+  std::vector<Prop> props;
+  std::vector<LootSpot> lootSpots;
+  std::vector<VehSpawn> vehicleSpawns;
+  std::vector<MapLight> lights;
+  std::vector<SpawnPt> spawns[2];
+  float minX = -34, maxX = 34, minZ = -38, maxZ = 38;
+  float cell = 8;
+  int32_t cols = 0, rows = 0;
+  std::vector<int32_t> cellStart;
+  std::vector<int32_t> cellBoxes;
+  int32_t navCols = 0, navRows = 0;
+  float navCell = 1;
+  std::vector<uint8_t> navBlocked;
+};
+
+// Floor of v converted to a cell index, clamped to [lo, hi] in floating point first so
+// that a NaN or a huge coordinate (from a file or the network) cannot index outside.
+inline int CellIndex(float v, int lo, int hi) {
+  float f = std::floor(v);
+  if (!(f >= static_cast<float>(lo))) return lo;  // also catches NaN
+  if (f > static_cast<float>(hi)) return hi;
+  return static_cast<int>(f);
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
+# either starts the game ("play") or runs every test ("test"). "bench" builds and runs
+# the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
+  libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc)
+
+build_release() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKES_BENCH=ON >/dev/null
+  cmake --build build/release -j "$jobs"
+}
+
+build_tests() {
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON >/dev/null
+  cmake --build build/asan -j "$jobs"
+}
+
+case "${1:-}" in
+  play)
+    shift
+    install_missing
+    build_release
+    exec build/release/kestrune "$@"
+    ;;
+  test)
+    install_missing
+    build_tests
+    # The benchmarks are built too, so they keep compiling; they are run by "bench".
+    build_release
+    export SDL_AUDIODRIVER=dummy
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd build/asan
+    xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  bench)
+    install_missing
+    build_release
+    for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
+    ;;
+  *)
+    echo "usage: tools/dev.sh play [game options] | test | bench" >&2
+    exit 2
+    ;;
+esac
