@@ -1,0 +1,23 @@
+// Kestrune data directory and the few file-system calls the shell needs. The operating
+// system is touched here and nowhere else in the shell.
+#pragma once
+#include <string>
+
+// Chooses the data directory and makes it the working directory. Returns the
+// executable's directory ("/" separators), where the models folder is looked up.
+std::string InitDataDir();
+
+// The decision of InitDataDir without touching the process: given the executable's
+// directory, whether it is writable and the environment, the data directory.
+std::string ChooseDataDir(const std::string& exeDir, bool exeDirWritable,
+                          const char* localAppData, const char* xdgDataHome, const char* home);
+
+// Reads a whole file of at most maxBytes; false when missing, unreadable or larger.
+bool FileReadAll(const char* path, std::string& out, size_t maxBytes);
+// Replaces a file with text, created readable and writable by its owner only.
+bool FileWritePrivate(const char* path, const std::string& text);
+bool FileExists(const char* path);
+// Creates a folder and its parents; an existing folder is fine.
+bool MakeDirs(const std::string& path);
+// Can a file be created in this folder?
+bool DirWritable(const std::string& dir);

@@ -1,0 +1,241 @@
+// Kestrune entry point: start-up, the frame loop and shutdown.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "app/cmdline.h"
+#include "app/datadir.h"
+#include "app/log.h"
+#include "app/loop.h"
+#include "app/settings.h"
+#include "app/standins.h"
+#include "platform/platform.h"
+#include "sim/game.h"
+
+namespace {
+
+enum Screen : int32_t {
+  kScreenMenu = 0,
+  kScreenSetup = 1,
+  kScreenLan = 2,
+  kScreenSettings = 3,
+  kScreenHub = 4,
+  kScreenAccount = 5,
+  kScreenOnline = 6,
+  kScreenGame = 7,
+};
+
+// The application aggregate: everything that lives for the whole process.
+struct App {
+  int32_t screen = kScreenMenu;
+  int32_t net = 0;  // 0 local or menu, 1 hosting, 2 client
+  World world;
+  Settings settings;
+  CmdLine cmd;
+  Rng appRng{0x92D68CA2u};
+  std::string exeDir;
+  float bgAcc = 0;
+  std::string toast;
+  float toastT = 0;
+  bool quit = false;
+  int frame = 0;
+  bool lite = false;
+};
+
+App g;
+
+void LoadingFrame(const char* text) {
+  BeginDrawing();
+  ClearBackground(Color{11, 14, 20, 255});
+  const int w = GetScreenWidth(), h = GetScreenHeight();
+  DrawText("KEST", w / 2 - 150, h / 2 - 60, 64, Color{236, 160, 40, 255});
+  DrawText("RUNE", w / 2 + 4, h / 2 - 60, 64, kWhite);
+  DrawText(text, (w - MeasureText(text, 20)) / 2, h / 2 + 24, 20, Color{190, 196, 208, 255});
+  EndDrawing();
+  TraceLog(LOG_INFO, "Kestrune: %s", text);
+}
+
+// The shell's random generator, seeded from the calendar clock.
+void SeedAppRng() {
+  uint32_t t = static_cast<uint32_t>(std::time(nullptr));
+  uint32_t s = (t * 0x9E3779B1u) ^ 0xA5A5F00Du;
+  if (s == 0) s = 7;
+  g.appRng.s = s;
+  for (int i = 0; i < 6; i++) g.appRng.Next();
+}
+
+void ChooseFirstScreen() {
+  const CmdLine& c = g.cmd;
+  const bool hasToken = !g.settings.tok.empty();
+  if (hasToken || c.play || c.screen >= 0 || c.hub >= 0 || c.hubOpen >= 0) {
+    g.screen = kScreenMenu;
+    if (c.account) g.screen = kScreenAccount;
+    if (c.online) g.screen = kScreenOnline;
+    if (c.screen >= 0) g.screen = c.screen;
+  } else {
+    g.screen = c.online ? kScreenOnline : kScreenAccount;
+  }
+  if (c.map >= 0) g.settings.map = c.map;
+  if (c.mode >= 0) g.settings.setup.mode = c.mode;
+  if (c.hub >= 0) g.screen = kScreenHub;
+  if (c.hubOpen >= 0) g.screen = kScreenHub;
+}
+
+// Until the renderer and the menus exist the frame shows the background match as a plan.
+void DrawPlaceholder(double now) {
+  const int w = GetScreenWidth(), h = GetScreenHeight();
+  ClearBackground(Color{11, 14, 20, 255});
+  const Map& m = g.world.map;
+  const float sx = (w * 0.8f) / (m.maxX - m.minX), sz = (h * 0.8f) / (m.maxZ - m.minZ);
+  const float s = sx < sz ? sx : sz;
+  const float ox = w * 0.5f, oz = h * 0.5f;
+  DrawRectangleRec(Rectangle{ox + m.minX * s, oz + m.minZ * s, (m.maxX - m.minX) * s,
+                             (m.maxZ - m.minZ) * s},
+                   Color{m.palette[0][0], m.palette[0][1], m.palette[0][2], 255});
+  for (const Box& b : m.boxes) {
+    if (!b.visible) continue;
+    const uint8_t* p = m.palette[b.style & 3];
+    DrawRectangleRec(Rectangle{ox + b.min.x * s, oz + b.min.z * s, (b.max.x - b.min.x) * s,
+                               (b.max.z - b.min.z) * s},
+                     Color{static_cast<uint8_t>(p[0] * 3 / 4), static_cast<uint8_t>(p[1] * 3 / 4),
+                           static_cast<uint8_t>(p[2] * 3 / 4), 255});
+  }
+  // The menu camera's circling position, as a marker.
+  const float cx = 46 * std::cos(0.07 * now), cz = 52 * std::sin(0.07 * now);
+  DrawCircleV(Vector2{ox + cx * s, oz + cz * s}, 5, Color{236, 160, 40, 255});
+  char line[96];
+  std::snprintf(line, sizeof line, "%s  -  ekran %d", m.name, g.screen);
+  DrawText(line, 16, 16, 20, Color{190, 196, 208, 255});
+}
+
+void DrawToast(float dt) {
+  if (g.toastT <= 0) return;
+  const float ui = std::fmax(0.6f, GetScreenHeight() / 720.0f);
+  const int size = static_cast<int>(20 * ui);
+  const float tw = static_cast<float>(MeasureText(g.toast.c_str(), size)) + 40 * ui;
+  const float th = size + 24 * ui;
+  const float age = 4 - g.toastT;
+  const float slide = age < 0.2f ? (1 - age / 0.2f) * 30 * ui : 0;
+  const float alpha = std::fmin(g.toastT, 1.0f);
+  const float x = (GetScreenWidth() - tw) / 2, y = GetScreenHeight() - 120 * ui - th / 2 + slide;
+  DrawRectangleRounded(Rectangle{x, y, tw, th}, 0.4f, 8, Fade(Color{20, 24, 32, 235}, alpha));
+  DrawText(g.toast.c_str(), static_cast<int>(x + 20 * ui), static_cast<int>(y + 12 * ui), size,
+           Fade(kWhite, alpha));
+}
+
+void FrameLoop() {
+  const CmdLine& c = g.cmd;
+  int recorded = 0;
+  while (!WindowShouldClose() && !g.quit) {
+    float dt;
+    const bool recording = c.rec > 0 && g.frame + 1 > c.frames;
+    if (recording) {
+      dt = 1.0f / 30.0f;
+    } else {
+      dt = std::fmin(GetFrameTime(), 0.1f);
+    }
+    if (recording) g_fakeClock = (g.frame + 1) / 30.0 + 100;
+    const double now = NowSeconds();
+    UiBeginFrame(dt);
+
+    if (g.screen == kScreenGame) {
+      // The match itself arrives with the match flow; until then nothing runs here.
+    } else {
+      StepFixed(g.world, g.bgAcc, dt, 4);
+      g.world.history.clear();
+      if (g.toastT > 0) g.toastT -= dt;
+    }
+    CloudPump();
+
+    BeginDrawing();
+    ClearBackground(kBlack);
+    DrawPlaceholder(now);
+    DrawToast(dt);
+    if (g.settings.fps) {
+      char fps[32];
+      std::snprintf(fps, sizeof fps, "%d FPS", dt > 0 ? static_cast<int>(1.0f / dt + 0.5f) : 0);
+      DrawText(fps, GetScreenWidth() - MeasureText(fps, 20) - 10, GetScreenHeight() - 30, 20,
+               Color{190, 196, 208, 255});
+    }
+    EndDrawing();
+    g.frame++;
+    if (g.frame <= 5) TraceLog(LOG_INFO, "Kestrune: kare %d cizildi", g.frame);
+
+    if (c.rec > 0) {
+      if (g.frame > c.frames) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.png", g.frame - c.frames);
+        TakeScreenshot(name);
+        if (++recorded >= c.rec) break;
+      }
+    } else if (!c.shot.empty() && g.frame == c.frames) {
+      if (!TakeScreenshot(c.shot.c_str()))
+        TraceLog(LOG_WARNING, "Kestrune: ekran goruntusu yazilamadi: %s", c.shot.c_str());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g.cmd = ParseCmdLine(argc, argv);
+  const CmdLine& c = g.cmd;
+
+  g.exeDir = InitDataDir();
+  LogOpen("kestrune_log.txt");
+  SetTraceLogCallback(LogCb);
+  SetTraceLogLevel(LOG_INFO);
+
+  g.lite = c.lite || FileExists("lite.txt") || c.quality == 0 || SettingsFileWantsLite();
+  unsigned flags = FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT;
+  if (!g.lite) flags |= FLAG_MSAA_4X_HINT;
+  SetConfigFlags(flags);
+  if (!InitWindow(c.width, c.height, "Kestrune")) {
+    TraceLog(LOG_ERROR, "Kestrune: pencere acilamadi");
+    LogClose();
+    return 1;
+  }
+  LoadingFrame("Baslatiliyor...");
+  // A smaller --size (tests, recordings) stays as asked; dragging never goes below it.
+  SetWindowMinSize(c.width < kMinWindowW ? c.width : kMinWindowW,
+                   c.height < kMinWindowH ? c.height : kMinWindowH);
+  SetExitKey(0);
+
+  LoadSettings(g.settings);
+  if (c.quality >= 0) g.settings.quality = c.quality;
+  SeedAppRng();
+  LoadProf();
+  if (!g.settings.tok.empty() && !c.play && c.screen < 0) CloudResume(g.settings.tok);
+
+  LoadingFrame("Yazi tipi yukleniyor...");
+  UiInit();
+  LoadingFrame("Modeller yukleniyor...");
+  const std::string modelDir = g.exeDir + "/models";
+  TraceLog(LOG_INFO, "Kestrune: model klasoru %s", modelDir.c_str());
+  LoadAllModels(modelDir);
+  LoadingFrame("Grafik hazirlaniyor (shader derleniyor, ilk acilista biraz surebilir)...");
+  RenderInit(g.settings.quality, g.lite);
+  LoadingFrame("Ses hazirlaniyor...");
+  SfxInit();
+  SfxSetMaster(g.settings.volume);
+  if (g.settings.fullscreen) ToggleBorderlessWindowed();
+  LoadingFrame("Harita hazirlaniyor...");
+  ResetBgWorld(g.world);
+
+  ChooseFirstScreen();
+
+  FrameLoop();
+
+  SaveSettings(g.settings);
+  SaveProf();
+  SfxShutdown();
+  RenderShutdown();
+  UiShutdown();
+  CloseWindow();
+  TraceLog(LOG_INFO, "Kestrune: cikis");
+  LogClose();
+  return 0;
+}

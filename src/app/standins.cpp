@@ -1,0 +1,33 @@
+// Kestrune start-up stand-ins (see standins.h).
+#include "app/standins.h"
+
+#include "platform/platform.h"
+#include "sim/game.h"
+
+bool LoadProf() { return true; }
+void SaveProf() {}
+void UiInit() {}
+void UiShutdown() {}
+void UiBeginFrame(float) {}
+bool LoadAllModels(const std::string&) { return true; }
+void RenderInit(int, bool) {}
+void RenderShutdown() {}
+void SfxInit() {}
+void SfxSetMaster(float) {}
+void SfxShutdown() {}
+void CloudResume(const std::string&) {}
+void CloudPump() {}
+
+void ResetBgWorld(World& world) {
+  world = World();
+  world.cfg.teamSize = 3;
+  world.cfg.killLimit = 100000;
+  world.cfg.timeLimit = 100000;
+  world.cfg.botSkill = 1;
+  world.cfg.mode = kModeTdm;
+  world.cfg.map = static_cast<int>(NowSeconds() * 1000) % 4;
+  world.map.id = world.cfg.map;
+  world.map.name = Map::Name(world.map.id);
+  world.map.BuildGrid();
+  world.localId = 0;
+}

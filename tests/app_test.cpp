@@ -1,0 +1,225 @@
+// End-to-end runs of the game executable in a real window (the test command provides an
+// X server): the unattended screenshot, the log, the settings file, the data directory
+// and a clean quit when the window is asked to close.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string TempDir(const char* tag) {
+  std::string tmpl = std::string(testing::TempDir()) + "/kes_" + tag + "_XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A fresh copy of the executable in an empty folder, as a player would unpack it.
+std::string FreshCopy(const std::string& dir) {
+  std::string exe = dir + "/kestrune";
+  std::ifstream src(KES_GAME_EXE, std::ios::binary);
+  std::ofstream dst(exe, std::ios::binary);
+  dst << src.rdbuf();
+  dst.close();
+  chmod(exe.c_str(), 0755);
+  return exe;
+}
+
+struct Child {
+  pid_t pid = -1;
+};
+
+// Starts argv with extra environment entries ("NAME=value", or "NAME=" to remove one).
+Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& cwd) {
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    for (const std::string& e : env) {
+      size_t eq = e.find('=');
+      std::string name = e.substr(0, eq), value = e.substr(eq + 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return c;
+}
+
+// Exit code, or -1 when it had to be killed after the timeout.
+int Wait(Child c, double timeoutSec) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(c.pid, &status, WNOHANG);
+    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+        timeoutSec) {
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Width and height from a PNG's header.
+bool PngSize(const std::string& data, int& w, int& h) {
+  if (data.size() < 24 || data.compare(1, 3, "PNG") != 0) return false;
+  auto be = [&](size_t o) {
+    return (static_cast<unsigned char>(data[o]) << 24) | (static_cast<unsigned char>(data[o + 1]) << 16) |
+           (static_cast<unsigned char>(data[o + 2]) << 8) | static_cast<unsigned char>(data[o + 3]);
+  };
+  w = static_cast<int>(be(16));
+  h = static_cast<int>(be(20));
+  return true;
+}
+
+const char* const kSettingsKeys[] = {"name", "sens", "volume", "fov", "fullscreen", "fps",
+                                     "room", "map", "tok", "user", "quality", "cross",
+                                     "crossScale", "relay", "mode", "teamSize", "killLimit",
+                                     "timeMin", "botSkill"};
+
+void ExpectSettingsFile(const std::string& path) {
+  std::string text = ReadFile(path);
+  std::istringstream in(text);
+  std::string line;
+  size_t i = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(i, std::size(kSettingsKeys)) << line;
+    EXPECT_EQ(line.substr(0, line.find('=')), kSettingsKeys[i]) << line;
+    i++;
+  }
+  EXPECT_EQ(i, std::size(kSettingsKeys));
+  EXPECT_NE(text.find("sens=1.000\n"), std::string::npos);
+  EXPECT_NE(text.find("crossScale=1.00\n"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "the login token must stay private";
+}
+
+}  // namespace
+
+TEST(Game, ShotRunWritesScreenshotLogAndSettings) {
+  std::string dir = TempDir("shot");
+  std::string exe = FreshCopy(dir);
+  Child c = Start({exe, "--size", "640", "360", "--frames", "5", "--shot", "out.png"},
+                  {"SDL_AUDIODRIVER=dummy"}, dir);
+  ASSERT_EQ(Wait(c, 120), 0);
+
+  int w = 0, h = 0;
+  ASSERT_TRUE(PngSize(ReadFile(dir + "/out.png"), w, h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 360);
+
+  std::string log = ReadFile(dir + "/kestrune_log.txt");
+  std::istringstream in(log);
+  std::string line;
+  const std::regex prefix(R"(^\[\d+\.\d\d (ALL|TRACE|DEBUG|INFO|WARN|ERROR|FATAL)\] .*)");
+  int lines = 0;
+  while (std::getline(in, line)) {
+    EXPECT_TRUE(std::regex_match(line, prefix)) << line;
+    lines++;
+  }
+  EXPECT_GT(lines, 8);
+  // The loading texts and the first five frames, in order.
+  const char* const expected[] = {
+      "Kestrune: Baslatiliyor...",
+      "Kestrune: Yazi tipi yukleniyor...",
+      "Kestrune: Modeller yukleniyor...",
+      "Kestrune: Grafik hazirlaniyor (shader derleniyor, ilk acilista biraz surebilir)...",
+      "Kestrune: Ses hazirlaniyor...",
+      "Kestrune: Harita hazirlaniyor...",
+      "Kestrune: kare 1 cizildi", "Kestrune: kare 2 cizildi", "Kestrune: kare 3 cizildi",
+      "Kestrune: kare 4 cizildi", "Kestrune: kare 5 cizildi"};
+  size_t at = 0;
+  for (const char* e : expected) {
+    size_t found = log.find(std::string("] ") + e + "\n", at);
+    ASSERT_NE(found, std::string::npos) << e;
+    at = found;
+  }
+  EXPECT_EQ(log.find("kare 6 cizildi"), std::string::npos);
+  ExpectSettingsFile(dir + "/settings.ini");
+}
+
+TEST(Game, ClosingTheWindowQuitsCleanly) {
+  std::string dir = TempDir("close");
+  std::string exe = FreshCopy(dir);
+  Child c = Start({exe, "--size", "640", "360"}, {"SDL_AUDIODRIVER=dummy"}, dir);
+  // Wait until frames are being drawn, then ask the window to close: SDL turns the
+  // termination signal into the same quit request a window close gives.
+  bool drawing = false;
+  for (int i = 0; i < 600 && !drawing; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    drawing = ReadFile(dir + "/kestrune_log.txt").find("kare 5 cizildi") != std::string::npos;
+  }
+  ASSERT_TRUE(drawing);
+  kill(c.pid, SIGTERM);
+  ASSERT_EQ(Wait(c, 60), 0);
+  EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("Kestrune: cikis"), std::string::npos);
+  ExpectSettingsFile(dir + "/settings.ini");
+}
+
+TEST(Game, ReadOnlyInstallWritesIntoTheUserDataFolder) {
+  if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs a private mount namespace to make the install folder read-only";
+  std::string dir = TempDir("readonly");
+  std::string install = dir + "/install";
+  mkdir(install.c_str(), 0755);
+  std::string exe = FreshCopy(install);
+  struct Run {
+    std::vector<std::string> env;
+    std::string dataDir;
+  };
+  const Run runs[] = {
+      {{"LOCALAPPDATA=", "XDG_DATA_HOME=" + dir + "/xdg"}, dir + "/xdg/Kestrune"},
+      {{"LOCALAPPDATA=" + dir + "/local", "XDG_DATA_HOME=" + dir + "/xdg2"}, dir + "/local/Kestrune"},
+  };
+  for (const Run& r : runs) {
+    // The install folder is bound read-only in a private mount namespace, so even root
+    // cannot write there.
+    std::string script = "mount --bind '" + install + "' '" + install + "' && mount -o remount,bind,ro '" +
+                         install + "' && exec '" + exe + "' --size 640 360 --frames 3 --shot shot.png";
+    std::vector<std::string> env = r.env;
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    Child c = Start({"unshare", "-m", "sh", "-c", script}, env, dir);
+    ASSERT_EQ(Wait(c, 120), 0);
+    EXPECT_TRUE(Exists(r.dataDir + "/kestrune_log.txt")) << r.dataDir;
+    EXPECT_TRUE(Exists(r.dataDir + "/shot.png")) << r.dataDir;
+    ExpectSettingsFile(r.dataDir + "/settings.ini");
+    // Models are still looked up beside the executable.
+    EXPECT_NE(ReadFile(r.dataDir + "/kestrune_log.txt").find(install + "/models"), std::string::npos);
+    EXPECT_FALSE(Exists(install + "/settings.ini"));
+    EXPECT_FALSE(Exists(install + "/kestrune_log.txt"));
+  }
+}
