@@ -62,7 +62,7 @@ struct NavScratch {
   }
 };
 
-thread_local NavScratch t_nav;
+thread_local NavScratch g_navScratch;
 
 // Min-heap order for std::push_heap: lowest f first, then the lower cell index.
 bool HeapAfter(const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
@@ -166,7 +166,7 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
   if (!NearestFree(from, sx, sz) || !NearestFree(to, gx, gz)) return false;
 
   const size_t cells = static_cast<size_t>(navCols) * static_cast<size_t>(navRows);
-  NavScratch& w = t_nav;
+  NavScratch& w = g_navScratch;
   w.Begin(cells);
   const uint32_t gen = w.gen;
   const int start = sx + sz * navCols, goal = gx + gz * navCols;
