@@ -72,6 +72,20 @@ class Map {
   float RayCast(Vec3 origin, Vec3 dir, float maxDist) const;
   bool LineOfSight(Vec3 a, Vec3 b) const;
 
+  // Navigation grid for bots (nav.cpp). A cell is blocked when a box taller than knee
+  // height covers its neighbourhood.
+  void BuildNav();
+  // No box taller than 0.6 m intersects the square [x - r, x + r] x [z - r, z + r].
+  bool NavPointClear(float x, float z, float r) const;
+  // The free navigation cell nearest to p within 6 cells; false when there is none.
+  bool NearestFree(const Vec3& p, int& cx, int& cz) const;
+  // Can a bot walk the straight line from a to b (the start point itself not tested)?
+  bool WalkLine(const Vec3& a, const Vec3& b) const;
+  // A* over the navigation grid, straightened into few waypoints on the ground plane.
+  bool FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
+  // Centre of a random free navigation cell, (0, 0, 0) when 200 picks found none.
+  Vec3 RandomNavPoint(Rng& rng) const;
+
   // Broad-phase cell range of a query rectangle; false when it touches no cell.
   bool CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, int& cx1,
                  int& cz1) const;
