@@ -214,7 +214,8 @@ class World {
   // they reach into. Ids and indexes outside their arrays are ignored.
   void Fire(Player& p);
   void Melee(Player& p, bool heavy);
-  // Credits a death; cause is the gun index, kCauseZone or kCauseVehicleExplosion.
+  // Credits a death; cause is the gun index, kCauseZone or kCauseVehicleExplosion. A killer
+  // id outside the player slots makes it the victim's own death.
   void Kill(int killer, int victim, int cause, bool head);
   void EndMatch();
   void ApplyGg(Player& p);

@@ -75,7 +75,8 @@ void World::ExitVehicle(Player& p, bool quiet) {
   p.onGround = 1;
   p.prevPos = p.curPos = p.pos;
   p.vel = v.vel * 0.5f;
-  if (!quiet) PushEvent(kEvVehicleSeat, static_cast<uint8_t>(p.id), static_cast<uint8_t>(i), 0, v.pos, Vec3{});
+  if (!quiet)
+    PushEvent(kEvVehicleSeat, static_cast<uint8_t>(p.id), static_cast<uint8_t>(i), 0, v.pos, Vec3{});
 }
 
 void World::ExplodeVehicle(int index) {
