@@ -190,6 +190,9 @@ struct LootItem {
   uint8_t taken = 0;
 };
 
+// The gun of each gun-game rung, first to last.
+extern const uint8_t kGgLadder[13];
+
 class World {
  public:
   World();
@@ -206,6 +209,20 @@ class World {
   int AliveCount() const;
   int Leader() const;
   int GgSteps() const { return 13; }
+
+  // Weapons and combat (combat.cpp), and the match, battle-royale and vehicle operations
+  // they reach into. Ids and indexes outside their arrays are ignored.
+  void Fire(Player& p);
+  void Melee(Player& p, bool heavy);
+  // Credits a death; cause is the gun index, kCauseZone or kCauseVehicleExplosion. A killer
+  // id outside the player slots makes it the victim's own death.
+  void Kill(int killer, int victim, int cause, bool head);
+  void EndMatch();
+  void ApplyGg(Player& p);
+  void SpawnDrop(uint8_t kind, uint8_t value, Vec3 pos);
+  void ExitVehicle(Player& p, bool quiet);
+  void DamageVehicle(int index, int damage, int attacker);
+  void ExplodeVehicle(int index);
 
   Map map;
   Player players[kMaxPlayers];
