@@ -1021,3 +1021,58 @@ TEST_F(LiveProfile, KillAndMatchEnd) {
   ASSERT_TRUE(LoadProfile(st.path, out, err));
   EXPECT_TRUE(Same(out, st.prof));
 }
+
+TEST_F(LiveProfile, SignInMerge) {
+  Profile small = Sample(), big = Sample();
+  small.xp = 100;
+  big.xp = 5000;
+  struct Row {
+    const char* what;
+    const Profile* cloud;
+    const Profile* local;
+    ProfMerge result;
+    uint32_t xp;
+  };
+  const Row rows[] = {
+      {"cloud larger", &big, &small, ProfMerge::kCloud, 5000},
+      {"local larger", &small, &big, ProfMerge::kLocal, 5000},
+      {"tie goes to the cloud", &small, &small, ProfMerge::kCloud, 100},
+      {"only cloud", &big, nullptr, ProfMerge::kCloud, 5000},
+      {"only local", nullptr, &small, ProfMerge::kLocal, 100},
+      {"neither", nullptr, nullptr, ProfMerge::kKept, 7},
+  };
+  const std::string guest = P("profile.dat");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ProfileStore s;
+    s.path = P("profile_ali.dat");
+    s.badPath = P("profile.bad");
+    fs::remove(s.path);
+    NewProfile(s.prof);
+    s.prof.xp = 7;
+    ASSERT_TRUE(SaveProfile(guest, s.prof));
+    if (r.local) {
+      ASSERT_TRUE(SaveProfile(s.path, *r.local));
+    }
+    EXPECT_EQ(ProfMergeSignIn(s, r.cloud, guest), r.result);
+    EXPECT_EQ(s.prof.xp, r.xp);
+    Profile out;
+    std::string err;
+    ASSERT_TRUE(LoadProfile(s.path, out, err));
+    EXPECT_EQ(out.xp, r.xp);
+    EXPECT_EQ(fs::exists(guest), r.result != ProfMerge::kKept);
+  }
+
+  // A damaged account file is moved aside; an unreadable one is never written over.
+  ProfileStore s;
+  s.path = P("profile_ali.dat");
+  s.badPath = P("profile.bad");
+  WriteBytes(s.path, {1, 2, 3});
+  EXPECT_EQ(ProfMergeSignIn(s, &big, guest), ProfMerge::kCloud);
+  EXPECT_EQ(ReadBytes(s.badPath), (std::vector<uint8_t>{1, 2, 3}));
+  fs::remove(s.path);
+  fs::create_directory(s.path);
+  EXPECT_EQ(ProfMergeSignIn(s, &big, guest), ProfMerge::kCloud);
+  EXPECT_TRUE(s.keepFile);
+  EXPECT_TRUE(fs::is_directory(s.path));
+}

@@ -66,3 +66,5 @@ bool SaveProfile(const std::string& path, const Profile& p);
 bool LoadProfile(const std::string& path, Profile& p, std::string& error);
 // Moves a damaged file aside to `bad`, replacing an older one; false if it stayed.
 bool MoveProfileAside(const std::string& path, const std::string& bad);
+// Deletes a profile file (the guest's, once its progress went to an account).
+bool DeleteProfileFile(const std::string& path);

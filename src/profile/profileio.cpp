@@ -90,3 +90,5 @@ bool MoveProfileAside(const std::string& path, const std::string& bad) {
   SyncFolderOf(bad);
   return true;
 }
+
+bool DeleteProfileFile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -67,6 +67,28 @@ ProfLoad LoadProf(ProfileStore& st) {
   return result;
 }
 
+ProfMerge ProfMergeSignIn(ProfileStore& st, const Profile* cloud, const std::string& guestPath) {
+  std::string error;
+  Profile local;
+  const bool localOk = LoadProfile(st.path, local, error);
+  st.keepFile = error == kProfErrUnreadable;
+  if (error == kProfErrDamaged && !MoveProfileAside(st.path, st.badPath)) st.keepFile = true;
+
+  ProfMerge result = ProfMerge::kKept;
+  if (localOk && (!cloud || local.xp > cloud->xp)) {
+    st.prof = local;
+    result = ProfMerge::kLocal;
+  } else if (cloud) {
+    st.prof = *cloud;
+    result = ProfMerge::kCloud;
+  }
+  st.dirty = true;
+  const bool saved = SaveProf(st);
+  // The guest's progress now lives in the account's file; only then is the guest file gone.
+  if (result == ProfMerge::kKept && saved && guestPath != st.path) DeleteProfileFile(guestPath);
+  return result;
+}
+
 bool SaveProf(ProfileStore& st) {
   st.lastSave = NowSeconds();
   if (st.onSave) st.onSave(st.prof);

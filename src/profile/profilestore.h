@@ -46,6 +46,15 @@ bool SaveProf(ProfileStore& st);
 // The frame loop's save: only when dirty and more than 20 s after the last save.
 bool SaveProfIfDue(ProfileStore& st);
 
+// Which profile a sign-in kept.
+enum class ProfMerge { kCloud, kLocal, kKept };
+// Sign-in merge, with st.path already naming the account's file: the cloud copy (nullptr
+// when there is none or it did not decode) and that file; the larger experience wins, the
+// cloud copy on a tie. A damaged account file is moved to badPath; an unreadable one is left
+// alone (keepFile). When neither exists the live profile becomes the account's, and the
+// guest file is deleted only after the account's file was written. Saves with SaveProf.
+ProfMerge ProfMergeSignIn(ProfileStore& st, const Profile* cloud, const std::string& guestPath);
+
 // AddXp with the application's generator; a level-up gives the toast
 // "Seviye atladın! Sv %d (%s)  +%d kasa, +%d jeton" (5 s, fanfare). Returns levels gained.
 int AwardXp(ProfileStore& st, Rng& rng, int amount);
