@@ -1,10 +1,11 @@
 // Tests of the profile: level curve, rules, match awards, the file format, the file on disk
 // and the live profile's load and save.
+#include "profile/profile.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "profile/profile.h"
 #include "profile/profilefile.h"
 #include "profile/profilestore.h"
 #include "sim/game.h"
@@ -80,7 +80,8 @@ std::vector<uint8_t> PlainPayload(const Profile& p) {
 }
 
 // A correctly checked blob of any version around any payload.
-std::vector<uint8_t> MakeBlob(uint8_t version, std::vector<uint8_t> payload, uint64_t nonce = 0x1234) {
+std::vector<uint8_t> MakeBlob(uint8_t version, std::vector<uint8_t> payload,
+                              uint64_t nonce = 0x1234) {
   const uint64_t check = KeyedHash(payload.data(), payload.size(), nonce);
   Stream(payload.data(), payload.size(), nonce);
   std::vector<uint8_t> out = {'T', 'L', 'M', 'P', version};
@@ -129,8 +130,8 @@ TEST(ProfileRules, LevelCurve) {
     int level, into, need;
   };
   const Row rows[] = {
-      {0, 1, 0, 100},       {99, 1, 99, 100},   {100, 2, 0, 140},     {239, 2, 139, 140},
-      {240, 3, 0, 180},     {74339, 59, 2419, 2420}, {74340, 60, 0, 1}, {0xFFFFFFFFu, 60, 0, 1},
+      {0, 1, 0, 100},   {99, 1, 99, 100},        {100, 2, 0, 140},  {239, 2, 139, 140},
+      {240, 3, 0, 180}, {74339, 59, 2419, 2420}, {74340, 60, 0, 1}, {0xFFFFFFFFu, 60, 0, 1},
   };
   for (const Row& r : rows) {
     int into = -1, need = -1;
@@ -189,8 +190,8 @@ TEST(ProfileRules, AddXpRewardsEveryLevelGained) {
     int gained;
   };
   // Level 1 -> 3 needs 240; level 59 -> 60 and beyond stops at 60.
-  const Row rows[] = {{0, 99, 0}, {0, 100, 1}, {0, 240, 2}, {99, 141, 2}, {74000, 100000, 1},
-                      {74340, 500, 0}, {0, 0, 0}, {0, -50, 0}};
+  const Row rows[] = {{0, 99, 0},         {0, 100, 1},     {0, 240, 2}, {99, 141, 2},
+                      {74000, 100000, 1}, {74340, 500, 0}, {0, 0, 0},   {0, -50, 0}};
   for (const Row& r : rows) {
     Profile p;
     NewProfile(p);
@@ -254,7 +255,10 @@ TEST(ProfileRules, AchievementConditions) {
       {9, [](Profile& p) { p.slotKills[0] = 50; }},
       {10, [](Profile& p) { p.bestStreak = 5; }},
       {12, [](Profile& p) { p.casesOpened = 10; }},
-      {13, [](Profile& p) { for (int i = 0; i < 20; i++) p.skins[i] = 1; }},
+      {13,
+       [](Profile& p) {
+         for (int i = 0; i < 20; i++) p.skins[i] = 1;
+       }},
       {14, [](Profile& p) { p.bestRarity = 4; }},
       {15, [](Profile& p) { p.xp = 4140; }},  // level 10
   };
@@ -367,7 +371,7 @@ TEST(ProfileRules, BuyAndEquipGuns) {
   int need = 0;
   uint32_t xp = 0;
   while (LevelFromXp(xp, nullptr, &need) < 17) xp += static_cast<uint32_t>(need);
-  p.xp = xp;  // exactly level 17
+  p.xp = xp;                    // exactly level 17
   EXPECT_FALSE(BuyGun(p, 14));  // "Ağır Keskin" needs level 18
   EXPECT_EQ(p.coins, 10000u);
   p.xp += static_cast<uint32_t>(need);
@@ -399,7 +403,7 @@ TEST(ProfileRules, StartOptions) {
     uint8_t g0, g1, g2;
   };
   const Row rows[] = {
-      {3, 9, 12, true, 3, 9, 12},  {4, 2, 2, true, 4, 1, 2},      {1, 0, 2, true, 0, 1, 2},
+      {3, 9, 12, true, 3, 9, 12},   {4, 2, 2, true, 4, 1, 2},    {1, 0, 2, true, 0, 1, 2},
       {-1, 16, 15, false, 0, 1, 2}, {200, 5, -7, true, 0, 5, 2},
   };
   for (const Row& r : rows) {
@@ -504,11 +508,19 @@ TEST(ProfileRules, MatchExperience) {
     int mode, place, xp;
   };
   const Row rows[] = {
-      {true, kModeTdm, 0, 150}, {false, kModeFfa, 3, 50}, {true, kModeGg, 1, 150},
-      {true, kModeBr, 1, 266},  {false, kModeBr, 2, 162}, {false, kModeBr, 10, 130},
-      {false, kModeBr, 29, 54}, {false, kModeBr, 30, 50}, {true, kModeBr, 30, 150},
+      {true, kModeTdm, 0, 150},
+      {false, kModeFfa, 3, 50},
+      {true, kModeGg, 1, 150},
+      {true, kModeBr, 1, 266},
+      {false, kModeBr, 2, 162},
+      {false, kModeBr, 10, 130},
+      {false, kModeBr, 29, 54},
+      {false, kModeBr, 30, 50},
+      {true, kModeBr, 30, 150},
       // Never placed: the loser's minimum, never more than the winner.
-      {false, kModeBr, 0, 50},  {true, kModeBr, 0, 50},   {false, kModeBr, -4, 50},
+      {false, kModeBr, 0, 50},
+      {true, kModeBr, 0, 50},
+      {false, kModeBr, -4, 50},
   };
   for (const Row& r : rows)
     EXPECT_EQ(MatchXp(r.won, r.mode, r.place), r.xp) << r.won << " " << r.mode << " " << r.place;
@@ -531,7 +543,9 @@ TEST(ProfileRules, MatchEndCountsPaysAndDropsCases) {
     int map;
     int kind;
   };
-  const Row rows[] = {{false, dropSeed, 1, 1}, {true, dropSeed, 7, 3}, {true, noDropSeed, 0, -1},
+  const Row rows[] = {{false, dropSeed, 1, 1},
+                      {true, dropSeed, 7, 3},
+                      {true, noDropSeed, 0, -1},
                       {false, noDropSeed, 2, -1}};
   for (const Row& r : rows) {
     Profile p;
@@ -592,7 +606,8 @@ TEST(ProfileFormat, DefaultKeysKeepTheFormat) {
       "b1bc5f695dfa78dec7506f96bb6014397e2785e3f9dc7918bcfa5d0326bd9c841ecc8f01d456f338"
       "4192fd";
   std::vector<uint8_t> blob;
-  for (const char* c = hex; c[0] && c[1]; c += 2) blob.push_back(static_cast<uint8_t>(std::stoi(std::string(c, 2), nullptr, 16)));
+  for (const char* c = hex; c[0] && c[1]; c += 2)
+    blob.push_back(static_cast<uint8_t>(std::stoi(std::string(c, 2), nullptr, 16)));
   ASSERT_EQ(blob.size(), 163u);
   Profile p;
   std::string err;
@@ -633,12 +648,12 @@ TEST(ProfileFormat, RoundTripAndSize) {
   }
   const std::vector<uint8_t> plain = PlainPayload(p);
   ASSERT_EQ(plain.size(), 142u);
-  EXPECT_EQ(plain[0] | plain[1] << 8, 12345);      // xp first
-  EXPECT_EQ(plain[16 + 30], 3);                   // skins from offset 16
-  EXPECT_EQ(plain[81], 30);                       // equipped primary skin
-  EXPECT_EQ(plain[119], 12);                      // best streak
-  EXPECT_EQ(plain[131], 6);                       // equipped primary gun
-  EXPECT_EQ(plain[141], 0x25);                    // market purchases last
+  EXPECT_EQ(plain[0] | plain[1] << 8, 12345);  // xp first
+  EXPECT_EQ(plain[16 + 30], 3);                // skins from offset 16
+  EXPECT_EQ(plain[81], 30);                    // equipped primary skin
+  EXPECT_EQ(plain[119], 12);                   // best streak
+  EXPECT_EQ(plain[131], 6);                    // equipped primary gun
+  EXPECT_EQ(plain[141], 0x25);                 // market purchases last
 }
 
 TEST(ProfileFormat, EverySingleByteChangeIsDamage) {
@@ -691,7 +706,7 @@ TEST(ProfileFormat, PayloadLengths) {
     size_t length;
     bool ok;
   };
-  const Row rows[] = {{2, 142, true}, {2, 162, true}, {2, 4075, true}, {2, 141, false},
+  const Row rows[] = {{2, 142, true},  {2, 162, true}, {2, 4075, true}, {2, 141, false},
                       {2, 126, false}, {1, 126, true}, {1, 125, false}, {1, 16, false},
                       {0, 142, false}, {3, 142, false}};
   for (const Row& r : rows) {
@@ -729,24 +744,58 @@ TEST(ProfileFormat, LoadNormalisesGunsAndSkins) {
   const Row rows[] = {
       {"guns 0-2 always owned", [](Profile& p) { p.guns = 1u << 6; },
        [](const Profile& p) { EXPECT_EQ(p.guns, 7u | (1u << 6)); }},
-      {"pistol gun in the primary slot", [](Profile& p) { p.guns |= 1u << 3; p.equippedGun[1] = 3; },
+      {"pistol gun in the primary slot",
+       [](Profile& p) {
+         p.guns |= 1u << 3;
+         p.equippedGun[1] = 3;
+       },
        [](const Profile& p) { EXPECT_EQ(p.equippedGun[1], 1); }},
       {"unowned gun", [](Profile& p) { p.equippedGun[2] = 12; },
        [](const Profile& p) { EXPECT_EQ(p.equippedGun[2], 2); }},
-      {"owned gun kept", [](Profile& p) { p.guns |= 1u << 12; p.equippedGun[2] = 12; },
+      {"owned gun kept",
+       [](Profile& p) {
+         p.guns |= 1u << 12;
+         p.equippedGun[2] = 12;
+       },
        [](const Profile& p) { EXPECT_EQ(p.equippedGun[2], 12); }},
-      {"knife or nonsense", [](Profile& p) { p.guns |= 1u << 15; p.equippedGun[0] = 15; p.equippedGun[1] = 250; },
-       [](const Profile& p) { EXPECT_EQ(p.equippedGun[0], 0); EXPECT_EQ(p.equippedGun[1], 1); }},
+      {"knife or nonsense",
+       [](Profile& p) {
+         p.guns |= 1u << 15;
+         p.equippedGun[0] = 15;
+         p.equippedGun[1] = 250;
+       },
+       [](const Profile& p) {
+         EXPECT_EQ(p.equippedGun[0], 0);
+         EXPECT_EQ(p.equippedGun[1], 1);
+       }},
       {"default skins owned", [](Profile& p) { p.skins[0] = p.skins[2] = 0; },
-       [](const Profile& p) { EXPECT_EQ(p.skins[0], 1); EXPECT_EQ(p.skins[2], 1); }},
-      {"pistol skin in the primary slot", [](Profile& p) { p.skins[3] = 1; p.equippedSkin[1] = 3; },
+       [](const Profile& p) {
+         EXPECT_EQ(p.skins[0], 1);
+         EXPECT_EQ(p.skins[2], 1);
+       }},
+      {"pistol skin in the primary slot",
+       [](Profile& p) {
+         p.skins[3] = 1;
+         p.equippedSkin[1] = 3;
+       },
        [](const Profile& p) { EXPECT_EQ(p.equippedSkin[1], 1); }},
       {"unowned skin", [](Profile& p) { p.equippedSkin[2] = 38; },
        [](const Profile& p) { EXPECT_EQ(p.equippedSkin[2], 2); }},
-      {"owned skin kept", [](Profile& p) { p.skins[38] = 2; p.equippedSkin[2] = 38; },
+      {"owned skin kept",
+       [](Profile& p) {
+         p.skins[38] = 2;
+         p.equippedSkin[2] = 38;
+       },
        [](const Profile& p) { EXPECT_EQ(p.equippedSkin[2], 38); }},
-      {"skin index out of the table", [](Profile& p) { p.equippedSkin[0] = 64; p.equippedSkin[1] = 255; },
-       [](const Profile& p) { EXPECT_EQ(p.equippedSkin[0], 0); EXPECT_EQ(p.equippedSkin[1], 1); }},
+      {"skin index out of the table",
+       [](Profile& p) {
+         p.equippedSkin[0] = 64;
+         p.equippedSkin[1] = 255;
+       },
+       [](const Profile& p) {
+         EXPECT_EQ(p.equippedSkin[0], 0);
+         EXPECT_EQ(p.equippedSkin[1], 1);
+       }},
   };
   for (const Row& r : rows) {
     Profile p;

@@ -1,11 +1,12 @@
 // Tests of the skin and case tables, the case and bot-skin rolls and the daily market.
+#include "profile/skins.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "profile/profile.h"
-#include "profile/skins.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST(Skins, RarityColumns) {
     int dup, price, weight;
   };
   const Row rows[] = {
-      {-3, "Sıradan", 176, 184, 196, 20, 150, 600},  {0, "Sıradan", 176, 184, 196, 20, 150, 600},
-      {1, "Seçkin", 64, 140, 255, 60, 400, 250},     {2, "Nadir", 170, 80, 255, 160, 900, 100},
-      {3, "Efsanevi", 255, 60, 120, 450, 1800, 40},  {4, "Mitik", 255, 200, 40, 1500, 3500, 10},
+      {-3, "Sıradan", 176, 184, 196, 20, 150, 600}, {0, "Sıradan", 176, 184, 196, 20, 150, 600},
+      {1, "Seçkin", 64, 140, 255, 60, 400, 250},    {2, "Nadir", 170, 80, 255, 160, 900, 100},
+      {3, "Efsanevi", 255, 60, 120, 450, 1800, 40}, {4, "Mitik", 255, 200, 40, 1500, 3500, 10},
       {9, "Mitik", 255, 200, 40, 1500, 3500, 10},
   };
   for (const Row& r : rows) {
@@ -188,9 +189,10 @@ TEST(Market, PriceRounding) {
   struct Row {
     int base, discount, price;
   };
-  const Row rows[] = {{3500, 70, 1050}, {400, 25, 300}, {150, 35, 95}, {150, 30, 105},
+  const Row rows[] = {{3500, 70, 1050}, {400, 25, 300}, {150, 35, 95},   {150, 30, 105},
                       {150, 70, 45},    {900, 45, 495}, {1800, 65, 630}, {400, 55, 180}};
-  for (const Row& r : rows) EXPECT_EQ(MarketPrice(r.base, r.discount), r.price) << r.base << " " << r.discount;
+  for (const Row& r : rows)
+    EXPECT_EQ(MarketPrice(r.base, r.discount), r.price) << r.base << " " << r.discount;
 }
 
 TEST(Market, OffersAreSixDistinctCaseSkinsStableThroughTheDay) {
@@ -229,7 +231,8 @@ TEST(Market, OffersAreSixDistinctCaseSkinsStableThroughTheDay) {
   BuildMarket(Fresh(11), 20800, a);
   BuildMarket(Fresh(13), 20800, b);
   bool differ = false;
-  for (int i = 0; i < kMarketOffers; i++) differ = differ || a[i].skin != b[i].skin || a[i].discount != b[i].discount;
+  for (int i = 0; i < kMarketOffers; i++)
+    differ = differ || a[i].skin != b[i].skin || a[i].discount != b[i].discount;
   EXPECT_TRUE(differ);
 }
 

@@ -39,24 +39,42 @@ uint32_t Inc(uint32_t v) { return v == 0xFFFFFFFFu ? v : v + 1; }
 
 bool AchHolds(const Profile& p, int id) {
   switch (id) {
-    case 0: return p.kills >= 1;
-    case 1: return p.kills >= 100;
-    case 2: return p.kills >= 1000;
-    case 3: return p.headshots >= 25;
-    case 4: return p.headshots >= 250;
-    case 5: return p.wins >= 1;
-    case 6: return p.wins >= 25;
-    case 7: return p.matches >= 10;
-    case 8: return p.slotKills[2] >= 50;
-    case 9: return p.slotKills[0] >= 50;
-    case 10: return p.bestStreak >= 5;
-    case 11: return p.bestStreak >= 10;
-    case 12: return p.casesOpened >= 10;
-    case 13: return OwnedSkinCount(p) >= 20;
-    case 14: return p.bestRarity >= 4;
-    case 15: return LevelFromXp(p.xp) >= 10;
-    case 16: return LevelFromXp(p.xp) >= 30;
-    default: return false;
+    case 0:
+      return p.kills >= 1;
+    case 1:
+      return p.kills >= 100;
+    case 2:
+      return p.kills >= 1000;
+    case 3:
+      return p.headshots >= 25;
+    case 4:
+      return p.headshots >= 250;
+    case 5:
+      return p.wins >= 1;
+    case 6:
+      return p.wins >= 25;
+    case 7:
+      return p.matches >= 10;
+    case 8:
+      return p.slotKills[2] >= 50;
+    case 9:
+      return p.slotKills[0] >= 50;
+    case 10:
+      return p.bestStreak >= 5;
+    case 11:
+      return p.bestStreak >= 10;
+    case 12:
+      return p.casesOpened >= 10;
+    case 13:
+      return OwnedSkinCount(p) >= 20;
+    case 14:
+      return p.bestRarity >= 4;
+    case 15:
+      return LevelFromXp(p.xp) >= 10;
+    case 16:
+      return LevelFromXp(p.xp) >= 30;
+    default:
+      return false;
   }
 }
 

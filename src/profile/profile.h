@@ -83,7 +83,7 @@ struct KillCount {
   bool streakReset = false;  // ... killed by an opponent's gun or knife
   bool localKill = false;    // the local player killed an opponent with a gun or knife
   bool head = false;
-  int xp = 0;                // kill experience still to award (15 head shot, 10 otherwise)
+  int xp = 0;  // kill experience still to award (15 head shot, 10 otherwise)
 };
 // Counts a Kill event (a = killer, b = victim, c = cause + 32 * head) against the profile;
 // `streak` is the local kill streak. Awards no experience itself.

@@ -121,8 +121,8 @@ std::vector<uint8_t> EncodeProfile(const Profile& p) {
   Put(payload, p.marketBought, 1);
 
   const uint64_t micros = static_cast<uint64_t>(static_cast<int64_t>(NowSeconds() * 1e6));
-  const uint64_t nonce =
-      Next64((static_cast<uint64_t>(p.xp) << 20) ^ static_cast<uint64_t>(kProfilePayloadV2) ^ micros);
+  const uint64_t nonce = Next64((static_cast<uint64_t>(p.xp) << 20) ^
+                                static_cast<uint64_t>(kProfilePayloadV2) ^ micros);
   const uint64_t check = KeyedHash(payload.data(), payload.size(), nonce);
   Stream(payload.data(), payload.size(), nonce);
 
@@ -176,7 +176,8 @@ bool DecodeProfile(const uint8_t* data, size_t n, Profile& out, std::string& err
     p.equippedGun[0] = 0;
     p.equippedGun[1] = 1;
     p.equippedGun[2] = 2;
-    p.marketSeed = static_cast<uint32_t>(Next64(static_cast<uint64_t>(p.xp) * 7919u + p.kills)) | 1u;
+    p.marketSeed =
+        static_cast<uint32_t>(Next64(static_cast<uint64_t>(p.xp) * 7919u + p.kills)) | 1u;
     p.marketDay = 0;
     p.marketBought = 0;
   }

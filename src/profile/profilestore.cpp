@@ -135,7 +135,8 @@ KillCount ProfOnKill(ProfileStore& st, Rng& rng, int& streak, const World& w, co
 MatchReward ProfMatchEnd(ProfileStore& st, Rng& rng, const World& w, uint32_t killXp) {
   if (w.localId < 0 || w.localId >= kMaxPlayers) return MatchReward{};
   const bool won = LocalWon(w);
-  MatchReward r = CountMatchEnd(st.prof, rng, won, w.cfg.mode, w.players[w.localId].place, w.cfg.map);
+  MatchReward r =
+      CountMatchEnd(st.prof, rng, won, w.cfg.mode, w.players[w.localId].place, w.cfg.map);
   r.killXp = killXp;
   st.dirty = true;
   AwardXp(st, rng, static_cast<int>(r.matchXp));

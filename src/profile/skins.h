@@ -13,12 +13,12 @@ struct Rgb {
 
 struct SkinDef {
   const char* name;
-  uint8_t slot;     // weapon slot: 0 pistol, 1 primary, 2 sniper
-  uint8_t rarity;   // 0..4
-  uint8_t pattern;  // surface pattern of the weapon shader, 0..16
+  uint8_t slot;               // weapon slot: 0 pistol, 1 primary, 2 sniper
+  uint8_t rarity;             // 0..4
+  uint8_t pattern;            // surface pattern of the weapon shader, 0..16
   uint32_t colA, colB, colC;  // 0xRRGGBB
-  uint8_t glow;     // 1: the accent parts glow
-  int8_t caseKind;  // the case that drops it, -1 for the three default skins
+  uint8_t glow;               // 1: the accent parts glow
+  int8_t caseKind;            // the case that drops it, -1 for the three default skins
 };
 
 struct CaseDef {
