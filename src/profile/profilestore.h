@@ -40,8 +40,9 @@ enum class ProfLoad {
 
 // Loads st.path into st.prof (see ProfLoad for what happens on failure).
 ProfLoad LoadProf(ProfileStore& st);
-// Writes the profile unless keepFile is set; clears the dirty flag when it was written (a
-// failed write is retried by the next due save) and records the time. True if written.
+// Writes the profile and clears the dirty flag; a failed write keeps it set, so the next due
+// save tries again. With keepFile nothing is written (the changes stay in memory). Records
+// the time and calls onSave either way. True if the file was written.
 bool SaveProf(ProfileStore& st);
 // The frame loop's save: only when dirty and more than 20 s after the last save.
 bool SaveProfIfDue(ProfileStore& st);
