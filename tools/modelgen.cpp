@@ -428,7 +428,7 @@ void RearNotch(Model& m, double z, double yBase, double yTop) {
 void Rail(Model& m, double y, double zBack, double zFront, double w) {
   m.Mat("black");
   m.Box(-w / 2, y, zFront, w / 2, y + 0.008, zBack);
-  for (double z = zFront + 0.01; z < zBack - 0.008; z += 0.022) m.Box(-w / 2 - 0.002, y + 0.008, z, w / 2 + 0.002, y + 0.014, z + 0.011);
+  for (double z = zFront + 0.012; z < zBack - 0.01; z += 0.05) m.Box(-w / 2 - 0.002, y + 0.008, z, w / 2 + 0.002, y + 0.014, z + 0.011);
 }
 
 // Telescopic sight centred on the sight line y between zBack and zFront, with two rings
@@ -436,14 +436,14 @@ void Rail(Model& m, double y, double zBack, double zFront, double w) {
 void Scope(Model& m, double y, double zBack, double zFront, double r, double yMount) {
   double len = zBack - zFront;
   m.Mat("black");
-  Tube(m, y, zBack - 0.08 * len, zFront + 0.25 * len, r, 10);
-  m.Cyl({0, y, zFront + 0.25 * len}, {0, y, zFront + 0.12 * len}, r, r * 1.45, 10, false);
-  Tube(m, y, zFront + 0.12 * len, zFront, r * 1.45, 10);
-  m.Cyl({0, y, zBack - 0.08 * len}, {0, y, zBack - 0.02 * len}, r, r * 1.3, 10, false);
-  Tube(m, y, zBack, zBack - 0.02 * len, r * 1.3, 10);
+  Tube(m, y, zBack - 0.08 * len, zFront + 0.25 * len, r, 8);
+  m.Cyl({0, y, zFront + 0.25 * len}, {0, y, zFront + 0.12 * len}, r, r * 1.45, 8, false);
+  Tube(m, y, zFront + 0.12 * len, zFront, r * 1.45, 8);
+  m.Cyl({0, y, zBack - 0.08 * len}, {0, y, zBack - 0.02 * len}, r, r * 1.3, 8, false);
+  Tube(m, y, zBack, zBack - 0.02 * len, r * 1.3, 8);
   m.Mat("glass");
-  Tube(m, y, zFront + 0.003, zFront - 0.001, r * 1.3, 10);
-  Tube(m, y, zBack + 0.001, zBack - 0.003, r * 1.15, 10);
+  Tube(m, y, zFront + 0.003, zFront - 0.001, r * 1.3, 8);
+  Tube(m, y, zBack + 0.001, zBack - 0.003, r * 1.15, 8);
   m.Mat("dark");
   double zm = zFront + 0.55 * len;
   m.Cyl({0, y + r * 0.8, zm}, {0, y + r * 1.6, zm}, r * 0.55, r * 0.55, 8);
@@ -519,7 +519,7 @@ void BoltHandle(Model& m, double y, double z) {
 void Bipod(Model& m, double y, double zHinge, double len) {
   m.Mat("black");
   m.BoxC(0, y - 0.01, zHinge, 0.05, 0.02, 0.03);
-  m.Mirrored([&] { m.Cyl({0.018, y - 0.018, zHinge}, {0.018, y - 0.03, zHinge + len}, 0.007, 0.007, 6); });
+  m.Mirrored([&] { m.Cyl({0.018, y - 0.018, zHinge}, {0.018, y - 0.03, zHinge + len}, 0.007, 0.007, 4); });
 }
 
 // Muzzle brake: a block with side ports, ending at the muzzle.
@@ -989,13 +989,13 @@ void Gun14(Model& m) {  // heavy sniper rifle: big receiver, huge brake, bipod, 
   m.Mat("skin2");
   m.Side({{-0.86, 0.045}, {-0.5, 0.05}, {-0.5, -0.06}, {-0.84, -0.05}}, 0.064);
   m.Mat("black");
-  for (int i = 0; i < 4; i++) {
-    double z = -0.82 + i * 0.08;
+  for (int i = 0; i < 3; i++) {
+    double z = -0.8 + i * 0.1;
     m.Box(-0.034, -0.03, z, 0.034, 0.02, z + 0.04);
   }
   Barrel(m, y, -0.86, -1.44, 0.018);
   Brake(m, y, -1.44, g.tipZ, 0.032);
-  Scope(m, g.sightY, 0.16, -0.3, 0.028, 0.084);
+  Scope(m, g.sightY, 0.18, -0.34, 0.033, 0.084);
   Bipod(m, -0.05, -0.78, 0.34);
   m.Mat("black");
   Grip(m, g.gripY, g.gripZ + 0.012, 0.15, 0.056, 0.042, 0.05);
@@ -1006,7 +1006,6 @@ void Gun14(Model& m) {  // heavy sniper rifle: big receiver, huge brake, bipod, 
   m.Mat("black");
   m.Box(-0.03, -0.17, 0.62, 0.03, 0.05, 0.65);
   m.Box(-0.02, 0.045, 0.4, 0.02, 0.075, 0.56);
-  m.Cyl({0, -0.16, 0.56}, {0, -0.22, 0.57}, 0.012, 0.012, 6);
 }
 
 void Gun02(Model& m) {  // sniper rifle: thumbhole stock, bolt, scope, muzzle brake
@@ -1046,7 +1045,7 @@ void Gun15(Model& m) {  // knife: blade along -z, guard, team-coloured handle
   m.Box(-0.0035, -0.01, -0.16, 0.0035, 0.004, -0.06);
   // Guard, handle, pommel.
   m.Mat("black");
-  m.Box(-0.014, -0.04, -0.02, 0.014, 0.034, -0.005);
+  m.Side({{-0.02, -0.045}, {-0.005, -0.045}, {-0.005, 0.05}, {-0.012, 0.05}, {-0.02, 0.03}}, 0.026);
   m.Mat("team");
   m.Extrude('z', {{-0.013, -0.024}, {0.013, -0.024}, {0.016, -0.004}, {0.013, 0.016}, {-0.013, 0.016}, {-0.016, -0.004}},
             -0.005, 0.14);
