@@ -1127,9 +1127,9 @@ void ItemHelmet(Model& m) {  // combat helmet: dome, rim, strap, goggles
   m.Mat("greenmil");
   m.Ellipsoid({0, 0.05, 0}, {0.15, 0.15, 0.17}, 12, 4, 0, 90);
   m.Ellipsoid({0, 0.05, 0}, {0.16, 0.02, 0.18}, 12, 2, -90, 0);
+  // Chin strap ends tucked up inside the rim.
   m.Mat("black");
-  m.Mirrored([&] { m.Box(0.13, -0.05, -0.02, 0.145, 0.06, 0.02); });
-  m.Box(-0.145, -0.06, -0.02, 0.145, -0.045, 0.02);
+  m.Mirrored([&] { m.Box(0.125, -0.01, -0.015, 0.138, 0.05, 0.015); });
   // Goggles strapped on the front.
   m.Mat("black");
   m.Box(-0.12, 0.1, -0.17, 0.12, 0.13, -0.14);
@@ -1159,16 +1159,19 @@ void ItemMedkit(Model& m) {  // white medical case with red crosses and a handle
 
 // Wheel centred on its hub, axle along x.
 void Wheel(Model& m, double r, double w, int seg, const char* rimMat) {
+  // Tyre: a rounded tread between two bulging side walls.
   m.Mat("tire");
-  m.Cyl({-w / 2, 0, 0}, {w / 2, 0, 0}, r * 0.93, r * 0.93, seg, false);
-  m.Cyl({-w / 2, 0, 0}, {-w / 2 - 0.01, 0, 0}, r * 0.93, r * 0.6, seg, false);
-  m.Cyl({w / 2, 0, 0}, {w / 2 + 0.01, 0, 0}, r * 0.93, r * 0.6, seg, false);
-  // Tread blocks around the tyre.
-  for (int i = 0; i < seg; i++) {
-    double a = 360.0 * i / seg;
+  m.Cyl({-w * 0.35, 0, 0}, {w * 0.35, 0, 0}, r, r, seg, false);
+  m.Mirrored([&] {
+    m.Cyl({w * 0.35, 0, 0}, {w * 0.5, 0, 0}, r, r * 0.9, seg, false);
+    m.Cyl({w * 0.5, 0, 0}, {w * 0.5 + 0.01, 0, 0}, r * 0.9, r * 0.6, seg, false);
+  });
+  // Tread grooves.
+  m.Mat("black");
+  for (int i = 0; i < seg; i += 2) {
     m.Push();
-    m.Rot('x', a);
-    m.Box(-w / 2, r * 0.92, -r * 0.1, w / 2, r, r * 0.1);
+    m.Rot('x', 360.0 * (i + 0.5) / seg);
+    m.Box(-w * 0.36, r * 0.985, -r * 0.05, w * 0.36, r * 1.004, r * 0.05);
     m.Pop();
   }
   m.Mat(rimMat);
@@ -1179,7 +1182,7 @@ void Wheel(Model& m, double r, double w, int seg, const char* rimMat) {
 
 void JeepWheel(Model& m) {
   m.Meta("wheel_r", 0.42);
-  Wheel(m, 0.42, 0.28, 12, "greenmil");
+  Wheel(m, 0.42, 0.28, 16, "greenmil");
   m.Mat("metal");
   for (int i = 0; i < 5; i++) {
     double a = 2 * kPi * i / 5;
@@ -1300,7 +1303,7 @@ void Jeep(Model& m) {
 
 void MotoWheel(Model& m) {
   m.Meta("wheel_r", 0.34);
-  Wheel(m, 0.34, 0.12, 14, "dark");
+  Wheel(m, 0.34, 0.12, 16, "dark");
   // Spokes and the brake disc.
   m.Mat("metal");
   for (int i = 0; i < 6; i++) {

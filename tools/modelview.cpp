@@ -1,6 +1,6 @@
 // Kestrune model review: draws every model of the pack into one picture (flat-shaded in
 // its material colours, with its name), or checks the pack against the catalogue.
-//   modelview [--out file.png] [--dir models_folder] [--only name] [--cell pixels] [--cols n]
+//   modelview [--out file.png] [--dir models_folder] [--only prefix,...] [--cell pixels] [--cols n]
 //   modelview --check [--all] [--dir models_folder]
 // The picture is drawn by a small software rasteriser, so no window or GPU is needed.
 #include <stb_easy_font.h>
@@ -106,24 +106,32 @@ void DrawText(Image& img, int x, int y, const char* text, int scale) {
   }
 }
 
-// Draws one model into a square cell: weapons and limbs from the side, everything else
-// in a three-quarter view from the front left and above.
-void DrawModel(Image& img, const ModelData& m, int cx, int cy, int cell) {
-  bool side = m.name.compare(0, 4, "gun_") == 0;
-  float yaw = side ? -1.5708f : 0.65f, pitch = side ? 0.12f : 0.45f;
+// Draws triangles into a square cell: weapons from the side, everything else in a
+// three-quarter view from the front left and above.
+void DrawCell(Image& img, const std::vector<MVert>& verts, const std::string& name, bool side, int cx, int cy,
+              int cell) {
+  if (verts.empty()) return;
+  // Side view: the right side, muzzle to the right. Otherwise from the front left.
+  float yaw = side ? -1.5708f : 2.45f, pitch = side ? 0.12f : 0.42f;
   float cyw = std::cos(yaw), syw = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
-  Vec3 mid = (m.mins + m.maxs) * 0.5f;
+  Vec3 lo3{1e9f, 1e9f, 1e9f}, hi3{-1e9f, -1e9f, -1e9f};
+  for (const MVert& v : verts) {
+    lo3 = {std::min(lo3.x, v.x), std::min(lo3.y, v.y), std::min(lo3.z, v.z)};
+    hi3 = {std::max(hi3.x, v.x), std::max(hi3.y, v.y), std::max(hi3.z, v.z)};
+  }
+  Vec3 mid = (lo3 + hi3) * 0.5f;
   // View space: x right, y up, z away from the viewer.
   auto view = [&](const MVert& v) -> Vec3 {
     float x = v.x - mid.x, y = v.y - mid.y, z = v.z - mid.z;
     float x1 = cyw * x + syw * z, z1 = -syw * x + cyw * z;
-    float y2 = cp * y + sp * z1, z2 = -sp * y + cp * z1;
+    // The viewer sits on the +z1 side, raised by the pitch angle.
+    float y2 = cp * y - sp * z1, z2 = sp * y + cp * z1;
     return {x1, y2, -z2};
   };
   float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
   std::vector<Vec3> vs;
-  vs.reserve(m.verts.size());
-  for (const MVert& v : m.verts) {
+  vs.reserve(verts.size());
+  for (const MVert& v : verts) {
     Vec3 p = view(v);
     vs.push_back(p);
     lo[0] = std::min(lo[0], p.x);
@@ -146,20 +154,117 @@ void DrawModel(Image& img, const ModelData& m, int cx, int cy, int cell) {
     // Two-sided light: models carry no consistent winding.
     float d = std::fabs(Dot(n, light));
     float shade = 0.42f + 0.58f * d;
-    Rgb c = MatColour(m.verts[i].mat);
+    Rgb c = MatColour(verts[i].mat);
     c = {c.r * shade, c.g * shade, c.b * shade};
     P3 p[3];
     for (int k = 0; k < 3; k++) p[k] = {ox + vs[i + k].x * scale, oy - vs[i + k].y * scale, vs[i + k].z};
     DrawTri(img, p[0], p[1], p[2], c, cx, cy, cx + cell, cy + cell - label);
   }
   char text[96];
-  std::snprintf(text, sizeof text, "%s  %zu", m.name.c_str(), m.verts.size() / 3);
+  std::snprintf(text, sizeof text, "%s  %zu", name.c_str(), verts.size() / 3);
   DrawText(img, cx + 6, cy + cell - label + 4, text, 2);
+}
+
+// --only takes a comma-separated list of name prefixes.
+bool Selected(const std::string& name, const std::string& only) {
+  size_t start = 0;
+  while (start <= only.size()) {
+    size_t end = only.find(',', start);
+    if (end == std::string::npos) end = only.size();
+    std::string prefix = only.substr(start, end - start);
+    if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// ---- Assemblies: parts placed the way a match draws them ------------------------------
+
+// Rotation about one axis (radians) followed by a translation.
+struct Place {
+  Vec3 at;
+  char axis = 'y';
+  float angle = 0;
+};
+
+Vec3 Rotated(Vec3 p, char axis, float a) {
+  float c = std::cos(a), s = std::sin(a);
+  if (axis == 'x') return {p.x, c * p.y - s * p.z, s * p.y + c * p.z};
+  if (axis == 'z') return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+  return {c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
+}
+
+void Add(std::vector<MVert>& out, const char* name, const Place& pl) {
+  const ModelData* m = GetModelByName(name);
+  if (!m) return;
+  for (MVert v : m->verts) {
+    Vec3 p = Rotated({v.x, v.y, v.z}, pl.axis, pl.angle) + pl.at;
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    out.push_back(v);
+  }
+}
+
+Vec3 Point(const char* model, const char* key) {
+  const ModelData* m = GetModelByName(model);
+  if (m) {
+    for (const auto& kv : m->points) {
+      if (kv.first == key) return kv.second;
+    }
+  }
+  return {};
+}
+
+struct Assembly {
+  std::string name;
+  std::vector<MVert> verts;
+};
+
+std::vector<Assembly> Assemblies() {
+  std::vector<Assembly> out;
+  // A standing character: hips at 0.95, head on the neck, limbs hanging from their joints.
+  Assembly fig{"figure", {}};
+  const float hip = 0.95f;
+  Add(fig.verts, "char_torso", {{0, hip, 0}});
+  Add(fig.verts, "char_head", {{0, hip + 0.55f, 0}});
+  for (int s = -1; s <= 1; s += 2) {
+    const char* side = s < 0 ? "_l" : "_r";
+    float spread = 0.12f * s;
+    Vec3 shoulder{0.235f * s, hip + 0.55f, 0};
+    Vec3 elbow = shoulder + Rotated({0, -0.29f, 0}, 'z', spread);
+    Add(fig.verts, ("char_upper" + std::string(side)).c_str(), {shoulder, 'z', spread});
+    Add(fig.verts, ("char_fore" + std::string(side)).c_str(), {elbow, 'z', spread * 0.5f});
+    Vec3 hipJ{0.1f * s, hip, 0};
+    Add(fig.verts, ("char_thigh" + std::string(side)).c_str(), {hipJ});
+    Add(fig.verts, ("char_shin" + std::string(side)).c_str(), {hipJ + Vec3{0, -0.46f, 0}});
+  }
+  out.push_back(fig);
+  // The jeep on its wheels.
+  Assembly jeep{"jeep assembled", {}};
+  Add(jeep.verts, "jeep", {});
+  for (const char* w : {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"}) Add(jeep.verts, "jeep_wheel", {Point("jeep", w)});
+  out.push_back(jeep);
+  // The motorbike: fork at the steering pivot, front wheel at the fork's hub.
+  Assembly moto{"moto assembled", {}};
+  Vec3 steer = Point("moto", "steer");
+  Add(moto.verts, "moto", {});
+  Add(moto.verts, "moto_fork", {steer});
+  Add(moto.verts, "moto_wheel", {steer + Point("moto_fork", "wheel_f")});
+  Add(moto.verts, "moto_wheel", {Point("moto", "wheel_r")});
+  out.push_back(moto);
+  // The aircraft carries propellers on its inner engines.
+  Assembly plane{"plane assembled", {}};
+  Add(plane.verts, "plane", {});
+  Add(plane.verts, "plane_prop", {Point("plane", "prop0_0")});
+  Add(plane.verts, "plane_prop", {Point("plane", "prop1_0")});
+  out.push_back(plane);
+  return out;
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: modelview [--out file.png] [--dir models] [--only name] [--cell px] [--cols n]\n"
+               "usage: modelview [--out file.png] [--dir models] [--only prefix,...] [--cell px] [--cols n]\n"
                "       modelview --check [--all] [--dir models]\n");
   return 2;
 }
@@ -202,9 +307,12 @@ int main(int argc, char** argv) {
     return fails.empty() ? 0 : 1;
   }
 
-  std::vector<const ModelData*> list;
+  std::vector<Assembly> list;
   for (const ModelData& m : g_models) {
-    if (only.empty() || m.name == only) list.push_back(&m);
+    if (only.empty() || Selected(m.name, only)) list.push_back({m.name, m.verts});
+  }
+  for (Assembly& a : Assemblies()) {
+    if (!a.verts.empty() && (only.empty() || Selected(a.name, only))) list.push_back(std::move(a));
   }
   if (list.empty()) {
     std::fprintf(stderr, "modelview: no models to draw\n");
@@ -225,7 +333,7 @@ int main(int argc, char** argv) {
   std::fill(img.depth.begin(), img.depth.end(), 1e30f);
   for (size_t i = 0; i < list.size(); i++) {
     int cx = static_cast<int>(i) % cols * cell, cy = static_cast<int>(i) / cols * cell;
-    DrawModel(img, *list[i], cx, cy, cell);
+    DrawCell(img, list[i].verts, list[i].name, list[i].name.compare(0, 4, "gun_") == 0, cx, cy, cell);
   }
   if (!stbi_write_png(out.c_str(), img.w, img.h, 3, img.rgb.data(), img.w * 3)) {
     std::fprintf(stderr, "modelview: cannot write %s\n", out.c_str());
