@@ -343,15 +343,17 @@ TEST_F(Folder, IndexHidesThePackAndIsReadOnce) {
   Write("t.obj", kGood);
   // Comments, blank lines, CRLF, a missing and a broken file, and an overlong line whose
   // tail ("t") must not be taken as a name of its own.
-  Write("index.txt", "# models\r\na\r\n\nmissing\nbad\n" + std::string(127, 'x') + "t\nb");
-  EXPECT_EQ(LoadAllModels(dir_.c_str()), 2);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+  const std::string longest(127, 'l');
+  Write(longest + ".obj", kGood);
+  Write("index.txt", "# models\r\na\r\n\nmissing\nbad\n" + std::string(127, 'x') + "t\n" + longest + "\nb");
+  EXPECT_EQ(LoadAllModels(dir_.c_str()), 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", longest, "b"}));
   EXPECT_EQ(GetModelByName("gun_00"), nullptr);
   // A second call reads nothing, whatever the folder holds now.
   Write("index.txt", "a\nb\nt\n");
-  EXPECT_EQ(LoadAllModels(dir_.c_str()), 2);
-  EXPECT_EQ(LoadAllModels("/nonexistent"), 2);
-  EXPECT_EQ(ModelCount(), 2);
+  EXPECT_EQ(LoadAllModels(dir_.c_str()), 3);
+  EXPECT_EQ(LoadAllModels("/nonexistent"), 3);
+  EXPECT_EQ(ModelCount(), 3);
 }
 
 TEST_F(Folder, EmptyIndexStillHidesThePack) {

@@ -239,20 +239,21 @@ int LoadAllModels(const char* folder) {
   // A path that does not fit is not opened (a cut path could name another file).
   FILE* index = (n > 0 && n < static_cast<int>(sizeof path)) ? std::fopen(path, "r") : nullptr;
   if (index) {
-    char line[128];
-    bool skipRest = false;  // inside a line longer than 127 characters
-    while (std::fgets(line, sizeof line, index)) {
-      size_t len = std::strlen(line);
-      bool complete = len > 0 && line[len - 1] == '\n';
-      bool overlong = skipRest || (!complete && !std::feof(index));
-      skipRest = !complete && !std::feof(index);
-      // The tail of an overlong line is not a model name of its own; such lines are
-      // skipped whole.
-      if (overlong) continue;
-      line[std::strcspn(line, "\r\n")] = 0;
-      if (line[0] == 0 || line[0] == '#') continue;
+    std::string line;
+    bool more = true;
+    while (more) {
+      line.clear();
+      int c = 0;
+      // Only the first 128 characters are kept: enough to tell an overlong line.
+      while ((c = std::fgetc(index)) != EOF && c != '\n') {
+        if (line.size() <= 127) line += static_cast<char>(c);
+      }
+      more = c != EOF;
+      line.resize(std::min({line.size(), line.find('\r'), line.find('\0')}));
+      // Names longer than 127 characters are skipped whole.
+      if (line.empty() || line[0] == '#' || line.size() > 127) continue;
       char file[256];
-      n = std::snprintf(file, sizeof file, "%s/%s.obj", folder, line);
+      n = std::snprintf(file, sizeof file, "%s/%s.obj", folder, line.c_str());
       if (n <= 0 || n >= static_cast<int>(sizeof file)) continue;
       ModelData m;
       if (!LoadModelFile(file, m)) continue;
