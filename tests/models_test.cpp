@@ -334,6 +334,13 @@ TEST_F(Folder, LoadModelFile) {
   EXPECT_FALSE(LoadModelFile((dir_ + "/notri.obj").c_str(), m));
   EXPECT_FALSE(LoadModelFile((dir_ + "/missing.obj").c_str(), m));
   EXPECT_FALSE(LoadModelFile(dir_.c_str(), m));  // a folder is not a model file
+  // A file past the 64 MiB limit is refused before it is read (a sparse file: cheap).
+  std::string big = dir_ + "/big.obj";
+  Write("big.obj", kGood);
+  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile + 1), 0);
+  EXPECT_FALSE(LoadModelFile(big.c_str(), m));
+  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile), 0);
+  EXPECT_TRUE(LoadModelFile(big.c_str(), m));
 }
 
 TEST_F(Folder, IndexHidesThePackAndIsReadOnce) {
