@@ -780,16 +780,17 @@ void Gun08(Model& m) {  // "Fırtına": rounded bullpup with the magazine lying 
   m.Meta("mag_dx", 0);
   m.Meta("mag_dy", 1);
   m.Meta("mag_dz", 0);
-  // One body profile with the thumbhole grip and the front finger loop cut out of it.
+  // Body, raked grip, a loop under the body for the front hand, and a butt that closes
+  // the thumbhole behind the grip.
   m.Mat("skin0");
-  m.Side({{-0.44, 0.075},  {0.27, 0.075},  {0.3, 0.04},     {0.3, -0.17},   {0.26, -0.2},
-          {0.2, -0.2},     {0.14, -0.09},  {0.1, -0.09},    {0.088, -0.21}, {0.035, -0.21},
-          {0.02, -0.09},   {-0.05, -0.09}, {-0.12, -0.085}, {-0.13, -0.2},  {-0.17, -0.2},
-          {-0.18, -0.09},  {-0.3, -0.06},  {-0.44, -0.04}},
+  m.Side({{-0.44, 0.03}, {-0.39, 0.075}, {0.27, 0.075}, {0.3, 0.045}, {0.3, -0.06}, {0.2, -0.09}, {-0.3, -0.09},
+          {-0.44, -0.04}},
          0.058);
+  m.Side({{0.015, -0.088}, {0.085, -0.088}, {0.1, -0.21}, {0.04, -0.21}}, 0.05);
+  m.Side({{-0.215, -0.088}, {-0.165, -0.088}, {-0.17, -0.2}, {-0.215, -0.2}}, 0.05);
+  m.Side({{-0.215, -0.2}, {0.05, -0.2}, {0.05, -0.182}, {-0.215, -0.182}}, 0.046);
   m.Mat("skin1");
-  m.Side({{0.16, 0.075}, {0.27, 0.075}, {0.3, 0.04}, {0.3, -0.17}, {0.26, -0.2}, {0.2, -0.2},
-          {0.14, -0.09}, {0.16, -0.04}},
+  m.Side({{0.19, -0.088}, {0.3, -0.058}, {0.3, -0.2}, {0.27, -0.215}, {0.1, -0.215}, {0.095, -0.18}, {0.19, -0.17}},
          0.062);
   Barrel(m, g.tipY, -0.44, -0.54, 0.011);
   m.Mat("black");
@@ -810,9 +811,9 @@ void Gun08(Model& m) {  // "Fırtına": rounded bullpup with the magazine lying 
   m.Mat("black");
   m.Box(-0.015, 0.11, -0.402, 0.015, g.sightY + 0.012, -0.394);
   m.Box(-0.003, 0.11, -0.36, 0.003, g.sightY, -0.34);
-  // Trigger inside the grip loop.
+  // Trigger inside the loop, in front of the grip.
   m.Mat("dark");
-  m.Box(-0.004, -0.12, 0.0, 0.004, -0.09, 0.012);
+  m.Box(-0.004, -0.13, -0.005, 0.004, -0.088, 0.008);
 }
 
 void Gun09(Model& m) {  // pump shotgun: long barrel over a tube magazine, pump, bead
