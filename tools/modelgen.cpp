@@ -839,8 +839,9 @@ void Gun09(Model& m) {  // pump shotgun: long barrel over a tube magazine, pump,
   // Trigger and a classic stock with a wrist.
   Trigger(m, -0.045, 0.045, 0.07, 0.04);
   m.Mat("skin1");
-  m.Side({{0.07, 0.035}, {0.2, 0.0}, {0.58, -0.01}, {0.58, -0.17}, {0.52, -0.175}, {0.16, -0.09},
-          {0.08, -0.08}, {0.07, -0.045}},
+  // The stock's wrist reaches forward under the receiver, where the hand holds it.
+  m.Side({{0.07, 0.035}, {0.2, 0.0}, {0.58, -0.01}, {0.58, -0.17}, {0.52, -0.175}, {0.16, -0.1},
+          {0.05, -0.095}, {0.045, -0.05}, {0.07, -0.045}},
          0.042);
   m.Mat("black");
   m.Side({{0.58, -0.005}, {0.6, -0.005}, {0.6, -0.18}, {0.58, -0.18}}, 0.046);
