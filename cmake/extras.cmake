@@ -1,5 +1,5 @@
 # The model pack: assets/models is packed into a generated source at build time and
-# compiled into the game library (g_pak_start .. g_pak_end). The packer links nothing of
+# compiled into the core library beside the model store (g_pak_start .. g_pak_end). The packer links nothing of
 # the game, so it can run before the library is built.
 set(KES_MODEL_DIR ${CMAKE_SOURCE_DIR}/assets/models)
 set(KES_MODEL_PACK ${CMAKE_BINARY_DIR}/generated/model_pack.cpp)
@@ -14,4 +14,4 @@ add_custom_command(
   DEPENDS modelpak ${KES_MODEL_FILES}
   COMMENT "Packing assets/models"
   VERBATIM)
-target_sources(kes_game PRIVATE ${KES_MODEL_PACK})
+target_sources(kes_core PRIVATE ${KES_MODEL_PACK})

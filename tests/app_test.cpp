@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "profile/profile.h"
+#include "profile/profilefile.h"
+
 namespace {
 
 std::string TempDir(const char* tag) {
@@ -222,4 +225,39 @@ TEST(Game, ReadOnlyInstallWritesIntoTheUserDataFolder) {
     EXPECT_FALSE(Exists(install + "/settings.ini"));
     EXPECT_FALSE(Exists(install + "/kestrune_log.txt"));
   }
+}
+
+TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
+  std::string dir = TempDir("profile");
+  std::string exe = FreshCopy(dir);
+  const std::vector<std::string> args = {exe, "--size", "640", "360", "--frames", "2", "--shot", "s.png"};
+  // First start: a new profile, with the start options acting on it.
+  std::vector<std::string> first = args;
+  first.insert(first.end(), {"--loadout", "3,5,13", "--skin", "2"});
+  ASSERT_EQ(Wait(Start(first, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("yeni profil olusturuldu"), std::string::npos);
+  Profile saved;
+  std::string error;
+  ASSERT_TRUE(LoadProfile(dir + "/profile.dat", saved, error)) << error;
+  EXPECT_EQ(saved.equippedGun[0], 3);
+  EXPECT_EQ(saved.equippedGun[2], 13);
+  const std::string bytes = ReadFile(dir + "/profile.dat");
+
+  // Second start keeps it.
+  ASSERT_EQ(Wait(Start(args, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("profil yuklendi"), std::string::npos);
+  Profile again;
+  ASSERT_TRUE(LoadProfile(dir + "/profile.dat", again, error)) << error;
+  EXPECT_EQ(again.equippedGun[0], 3);
+
+  // One changed byte: the next start moves the file to profile.bad and starts afresh.
+  std::string bad = bytes;
+  bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x40);
+  std::ofstream(dir + "/profile.dat", std::ios::binary) << bad;
+  ASSERT_EQ(Wait(Start(args, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("profil bozuk"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir + "/profile.bad"), bad);
+  Profile fresh;
+  ASSERT_TRUE(LoadProfile(dir + "/profile.dat", fresh, error)) << error;
+  EXPECT_EQ(fresh.equippedGun[0], 0);
 }

@@ -11,7 +11,10 @@
 #include "app/loop.h"
 #include "app/settings.h"
 #include "app/standins.h"
+#include "gfx/models.h"
 #include "platform/platform.h"
+#include "profile/profile.h"
+#include "profile/profilestore.h"
 #include "sim/game.h"
 
 namespace {
@@ -37,8 +40,10 @@ struct App {
   Rng appRng{0x92D68CA2u};
   std::string exeDir;
   float bgAcc = 0;
+  ProfileStore store;
   std::string toast;
   float toastT = 0;
+  float toastDur = 4;
   bool quit = false;
   int frame = 0;
   bool lite = false;
@@ -77,6 +82,9 @@ void ChooseFirstScreen() {
   } else {
     g.screen = c.online ? kScreenOnline : kScreenAccount;
   }
+  if (c.hasLoadout && ApplyLoadoutOption(g.store.prof, c.loadout[0], c.loadout[1], c.loadout[2]))
+    g.store.dirty = true;
+  if (ApplySkinOption(g.store.prof, c.skin)) g.store.dirty = true;
   if (c.map >= 0) g.settings.map = c.map;
   if (c.mode >= 0) g.settings.setup.mode = c.mode;
   if (c.hub >= 0) g.screen = kScreenHub;
@@ -110,13 +118,35 @@ void DrawPlaceholder(double now) {
   DrawText(line, 16, 16, 20, Color{190, 196, 208, 255});
 }
 
+void ShowToast(const std::string& text, float seconds) {
+  g.toast = text;
+  g.toastT = seconds;
+  g.toastDur = seconds;
+}
+
+// Loads the profile file; a damaged one is moved aside and a fresh profile saved.
+void StartProfile() {
+  g.store.path = ProfPath(false, "");
+  g.store.notify = [](const ProfNotice& n) { ShowToast(n.text, n.seconds); };
+  switch (LoadProf(g.store)) {
+    case ProfLoad::kLoaded: TraceLog(LOG_INFO, "Kestrune: profil yuklendi (%s)", g.store.path.c_str()); break;
+    case ProfLoad::kCreated: TraceLog(LOG_INFO, "Kestrune: yeni profil olusturuldu (%s)", g.store.path.c_str()); break;
+    case ProfLoad::kDamaged:
+      TraceLog(LOG_WARNING, "Kestrune: profil bozuk, %s olarak ayrildi", g.store.badPath.c_str());
+      break;
+    case ProfLoad::kUnreadable:
+      TraceLog(LOG_WARNING, "Kestrune: profil okunamadi, dosyaya dokunulmayacak (%s)", g.store.path.c_str());
+      break;
+  }
+}
+
 void DrawToast(float dt) {
   if (g.toastT <= 0) return;
   const float ui = std::fmax(0.6f, GetScreenHeight() / 720.0f);
   const int size = static_cast<int>(20 * ui);
   const float tw = static_cast<float>(MeasureText(g.toast.c_str(), size)) + 40 * ui;
   const float th = size + 24 * ui;
-  const float age = 4 - g.toastT;
+  const float age = g.toastDur - g.toastT;
   const float slide = age < 0.2f ? (1 - age / 0.2f) * 30 * ui : 0;
   const float alpha = std::fmin(g.toastT, 1.0f);
   const float x = (GetScreenWidth() - tw) / 2, y = GetScreenHeight() - 120 * ui - th / 2 + slide;
@@ -148,6 +178,7 @@ void FrameLoop() {
       if (g.toastT > 0) g.toastT -= dt;
     }
     CloudPump();
+    SaveProfIfDue(g.store);
 
     BeginDrawing();
     ClearBackground(kBlack);
@@ -207,7 +238,7 @@ int main(int argc, char** argv) {
   LoadSettings(g.settings);
   if (c.quality >= 0) g.settings.quality = c.quality;
   SeedAppRng();
-  LoadProf();
+  StartProfile();
   if (!g.settings.tok.empty() && !c.play && c.screen < 0) CloudResume(g.settings.tok);
 
   LoadingFrame("Yazi tipi yukleniyor...");
@@ -215,7 +246,8 @@ int main(int argc, char** argv) {
   LoadingFrame("Modeller yukleniyor...");
   const std::string modelDir = g.exeDir + "/models";
   TraceLog(LOG_INFO, "Kestrune: model klasoru %s", modelDir.c_str());
-  LoadAllModels(modelDir);
+  LoadAllModels(modelDir.c_str());
+  TraceLog(LOG_INFO, "Kestrune: %d model", ModelCount());
   LoadingFrame("Grafik hazirlaniyor (shader derleniyor, ilk acilista biraz surebilir)...");
   RenderInit(g.settings.quality, g.lite);
   LoadingFrame("Ses hazirlaniyor...");
@@ -230,7 +262,7 @@ int main(int argc, char** argv) {
   FrameLoop();
 
   SaveSettings(g.settings);
-  SaveProf();
+  SaveProf(g.store);
   SfxShutdown();
   RenderShutdown();
   UiShutdown();

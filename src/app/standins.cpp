@@ -4,12 +4,9 @@
 #include "platform/platform.h"
 #include "sim/game.h"
 
-bool LoadProf() { return true; }
-void SaveProf() {}
 void UiInit() {}
 void UiShutdown() {}
 void UiBeginFrame(float) {}
-bool LoadAllModels(const std::string&) { return true; }
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
 void SfxInit() {}

@@ -1,17 +1,14 @@
 // Kestrune start-up stand-ins: small placeholders for modules that are not written yet
-// (profile, fonts and menus, models, renderer, sound, backend). Each is replaced by the
+// (fonts and menus, renderer, sound, backend). Each is replaced by the
 // real module's function of the same name when that module lands.
 #pragma once
 #include <string>
 
 class World;
 
-bool LoadProf();
-void SaveProf();
 void UiInit();
 void UiShutdown();
 void UiBeginFrame(float dt);
-bool LoadAllModels(const std::string& dir);
 void RenderInit(int quality, bool lite);
 void RenderShutdown();
 void SfxInit();

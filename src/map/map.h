@@ -65,6 +65,13 @@ class Map {
  public:
   static const char* Name(int id);
 
+  // Resets the map, runs the builder of the map id (0..8; anything else builds Dust) and
+  // derives both grids.
+  void Build(int id);
+  // Places a model as a prop, with its collision boxes turned to the nearest quarter turn
+  // and scaled; the new prop's index, or -1 (and nothing added) for an unknown model.
+  int AddProp(const char* model, float x, float z, float yawDeg, float scale, float y);
+
   void BuildGrid();
   // Does a body of half-width r and height h standing at feet intersect any box?
   bool AABBOverlap(Vec3 feet, float r, float h) const;

@@ -93,7 +93,10 @@ void Map::BuildNav() {
     const float z = minZ + (static_cast<float>(cz) + 0.5f) * navCell;
     for (int cx = 0; cx < navCols; cx++) {
       const float x = minX + (static_cast<float>(cx) + 0.5f) * navCell;
-      navBlocked[cx + cz * navCols] = NavPointClear(x, z, clearance) ? 0 : 1;
+      // On the island everything beyond the ring's centre line is sea that nobody can
+      // reach: blocked, so random goals and searches stay on land.
+      const bool offIsland = islandRadius > 0 && x * x + z * z > (islandRadius - 2) * (islandRadius - 2);
+      navBlocked[cx + cz * navCols] = !offIsland && NavPointClear(x, z, clearance) ? 0 : 1;
     }
   }
 }
