@@ -17,6 +17,10 @@ struct Vector3 {
 struct Rectangle {
   float x = 0, y = 0, width = 0, height = 0;
 };
+// 4x4 matrix, column-major: m[12], m[13], m[14] hold the translation.
+struct Matrix {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
 
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr Color kBlack{0, 0, 0, 255};
@@ -54,7 +58,8 @@ float GetFrameTime();
 double GetTime();
 // GL_RENDERER of the context, "" without one.
 const char* GetGLRenderer();
-// Saves the current back buffer as a PNG (upright, alpha 255); false on failure.
+// Saves the current back buffer as a PNG (upright, alpha 255); false on failure. Call it
+// after drawing and before EndDrawing (the swap leaves the back buffer undefined).
 bool TakeScreenshot(const char* path);
 
 // ---- Input ------------------------------------------------------------------------
@@ -81,6 +86,7 @@ bool IsKeyPressedRepeat(int key);  // went down or auto-repeated this frame
 bool IsKeyDown(int key);
 bool IsKeyReleased(int key);
 // Next typed character (a Unicode code point) from this frame's queue; 0 when empty.
+// The queue holds at most 64 characters per frame.
 int GetCharPressed();
 Vector2 GetMousePosition();
 Vector2 GetMouseDelta();
@@ -97,6 +103,8 @@ bool IsCursorHidden();
 enum TraceLogLevel : int {
   LOG_ALL = 0, LOG_TRACE, LOG_DEBUG, LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_FATAL, LOG_NONE
 };
+// Before a callback is set, lines at or above the level go to stderr. The default level
+// is LOG_INFO.
 using TraceLogCallback = void (*)(int level, const char* format, va_list args);
 void SetTraceLogCallback(TraceLogCallback callback);
 void SetTraceLogLevel(int level);
@@ -110,16 +118,20 @@ void TraceLog(int level, const char* format, ...)
 // ---- 2D drawing (one batch in drawing order; top-left origin) ---------------------
 enum BlendMode : int { BLEND_ALPHA = 0, BLEND_ADDITIVE = 1 };
 
+// Clears colour and depth (to 1) inside the current scissor rectangle, if any.
 void ClearBackground(Color color);
 void DrawRectangle(int x, int y, int width, int height, Color color);
 void DrawRectangleRec(Rectangle rec, Color color);
 void DrawRectangleLinesEx(Rectangle rec, float thick, Color color);
-// Rotation in degrees about origin (relative to the rectangle's corner).
+// Rotation in degrees about origin (relative to the rectangle's corner); the origin point
+// is placed at (rec.x, rec.y).
 void DrawRectanglePro(Rectangle rec, Vector2 origin, float rotation, Color color);
 void DrawRectangleGradientV(int x, int y, int width, int height, Color top, Color bottom);
 void DrawRectangleGradientH(int x, int y, int width, int height, Color left, Color right);
 // Roundness is the fraction of the shorter side used as corner diameter (0..1).
 void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color color);
+// The outline lies outside the rectangle, `thick` pixels wide. Segments below 1 pick a
+// count from the corner radius.
 void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, float thick,
                                  Color color);
 void DrawLineEx(Vector2 a, Vector2 b, float thick, Color color);
@@ -129,7 +141,7 @@ void DrawCircleLinesV(Vector2 center, float radius, Color color);
 void DrawRing(Vector2 center, float inner, float outer, float startAngle, float endAngle,
               int segments, Color color);
 void DrawTriangle(Vector2 a, Vector2 b, Vector2 c, Color color);
-// Nested scissor rectangles intersect; End pops one.
+// Nested scissor rectangles intersect; End pops one. Screen pixels, top-left origin.
 void BeginScissorMode(int x, int y, int width, int height);
 void EndScissorMode();
 void BeginBlendMode(int mode);
@@ -137,6 +149,10 @@ void EndBlendMode();
 Color Fade(Color color, float alpha);
 
 // ---- Text with the built-in bitmap font (ASCII 32..126) ---------------------------
+// The built-in font is 5x7 pixel letters (with descenders) on a grid of 10 rows per
+// font size: a glyph advances fontSize/2 plus the spacing. DrawText and MeasureText use
+// the spacing fontSize/10. Text is UTF-8; a code point the font lacks draws '?', and
+// '\n' starts a new line (line height 1.2 x size). Measurement gives the widest line.
 struct Font {
   int id = 0;  // 0 is the built-in font
 };

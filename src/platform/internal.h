@@ -1,0 +1,69 @@
+// Kestrune platform layer: state shared between the layer's own files (never included by
+// the game). The window file owns the window; the batch file owns the GL drawing state.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// One vertex of the immediate batch: position, texture coordinate, byte colour.
+struct BatchVertex {
+  float x, y, z;
+  float u, v;
+  uint8_t r, g, b, a;
+};
+
+// ---- window.cpp
+bool HasContext();
+// Size of the window in screen pixels and in framebuffer pixels.
+void ScreenSize(int* w, int* h);
+void RenderSize(int* w, int* h);
+
+// ---- batch.cpp
+bool BatchInit();
+void BatchShutdown();
+// Called by BeginDrawing: full-window viewport, 2D matrices, default state.
+void BatchBeginFrame();
+void BatchFlush();
+// Room for `count` vertices of the given primitive and texture; flushes first when the
+// primitive, the texture or the room changes. Never returns null.
+BatchVertex* BatchReserve(GLenum mode, GLuint texture, int count);
+// The texture coordinate of a fully white texel of the default font atlas, used by shapes.
+void WhiteTexel(GLuint* texture, float* u, float* v);
+// The current matrices (column-major) used by the batch and by mesh drawing.
+const Matrix& CurrentProjection();
+const Matrix& CurrentModelview();
+// Restores the full-window viewport (after a depth target or a custom viewport).
+void RestoreWindowViewport();
+void SetViewportPixels(int x, int y, int w, int h);
+// Makes `program` current (cached) so uniform setters and draws can share one bind.
+void UseProgram(GLuint program);
+
+// ---- text.cpp
+// Builds the atlas of the built-in font (with a white texel for shapes).
+bool DefaultFontInit();
+void DefaultFontShutdown();
+void FontsShutdown();
+GLuint DefaultFontTexture();
+void DefaultFontWhiteUV(float* u, float* v);
+// One code point from NUL-terminated UTF-8; `bytes` gets its length. A broken sequence
+// gives '?' and one byte; bytes past a terminator are never read.
+int DecodeUtf8(const char* text, int* bytes);
+
+// ---- gpu.cpp
+void GpuShutdown();
+
+// ---- audio.cpp
+void AudioShutdownAll();
+
+// Small matrix helpers shared by the batch and the mesh drawing.
+Matrix MatIdentity();
+Matrix MatMul(const Matrix& a, const Matrix& b);  // a * b, b applied first
+Matrix MatOrtho(double l, double r, double b, double t, double n, double f);
+Matrix MatPerspective(double fovyRad, double aspect, double n, double f);
+Matrix MatLookAt(Vector3 eye, Vector3 target, Vector3 up);
+
+}  // namespace plat
