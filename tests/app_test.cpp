@@ -20,11 +20,14 @@
 
 #include "profile/profile.h"
 #include "profile/profilefile.h"
+#include "profile/skins.h"
 
 namespace {
 
 std::string TempDir(const char* tag) {
-  std::string tmpl = std::string(testing::TempDir()) + "/kes_" + tag + "_XXXXXX";
+  std::string base = testing::TempDir();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string tmpl = base + "/kes_" + tag + "_XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
@@ -63,6 +66,10 @@ Child Start(const std::vector<std::string>& argv, const std::vector<std::string>
   Child c;
   c.pid = fork();
   if (c.pid == 0) {
+    // The sanitizer build of the game reports leaks inside the system's libraries unless
+    // it is given the project's suppressions (the test command sets them; a direct run
+    // of this program may not).
+    setenv("LSAN_OPTIONS", "suppressions=" KES_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 0);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);
@@ -233,14 +240,13 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   const std::vector<std::string> args = {exe, "--size", "640", "360", "--frames", "2", "--shot", "s.png"};
   // First start: a new profile, with the start options acting on it.
   std::vector<std::string> first = args;
-  first.insert(first.end(), {"--loadout", "3,5,13", "--skin", "2"});
+  first.insert(first.end(), {"--loadout", "3,5,13", "--skin", "20"});
   ASSERT_EQ(Wait(Start(first, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("yeni profil olusturuldu"), std::string::npos);
   Profile saved;
   std::string error;
   ASSERT_TRUE(LoadProfile(dir + "/profile.dat", saved, error)) << error;
-  EXPECT_EQ(saved.equippedGun[0], 3);
-  EXPECT_EQ(saved.equippedGun[2], 13);
+  EXPECT_GT(saved.skins[20], 0);
   const std::string bytes = ReadFile(dir + "/profile.dat");
 
   // Second start keeps it.
@@ -248,7 +254,10 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("profil yuklendi"), std::string::npos);
   Profile again;
   ASSERT_TRUE(LoadProfile(dir + "/profile.dat", again, error)) << error;
-  EXPECT_EQ(again.equippedGun[0], 3);
+  // The skin given on the first start is still owned and equipped (guns that were only
+  // equipped, not owned, fall back to the defaults when a profile loads).
+  EXPECT_GT(again.skins[20], 0);
+  EXPECT_EQ(again.equippedSkin[kSkins[20].slot], 20);
 
   // One changed byte: the next start moves the file to profile.bad and starts afresh.
   std::string bad = bytes;
@@ -259,5 +268,5 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   EXPECT_EQ(ReadFile(dir + "/profile.bad"), bad);
   Profile fresh;
   ASSERT_TRUE(LoadProfile(dir + "/profile.dat", fresh, error)) << error;
-  EXPECT_EQ(fresh.equippedGun[0], 0);
+  EXPECT_EQ(fresh.skins[20], 0);
 }

@@ -16,7 +16,9 @@
 namespace {
 
 std::string TempDir(const char* tag) {
-  std::string tmpl = std::string(testing::TempDir()) + "/kes_" + tag + "_XXXXXX";
+  std::string base = testing::TempDir();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string tmpl = base + "/kes_" + tag + "_XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();

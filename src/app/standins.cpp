@@ -23,8 +23,6 @@ void ResetBgWorld(World& world) {
   world.cfg.botSkill = 1;
   world.cfg.mode = kModeTdm;
   world.cfg.map = static_cast<int>(NowSeconds() * 1000) % 4;
-  world.map.id = world.cfg.map;
-  world.map.name = Map::Name(world.map.id);
-  world.map.BuildGrid();
+  world.map.Build(world.cfg.map);
   world.localId = 0;
 }

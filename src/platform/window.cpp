@@ -236,6 +236,8 @@ bool InitWindow(int width, int height, const char* title) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
+  // The clock starts with the window, before the first log line about it.
+  g_startCounter = SDL_GetPerformanceCounter();
   SDL_GL_SetSwapInterval((g_flags & FLAG_VSYNC_HINT) ? 1 : 0);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::snprintf(g_renderer, sizeof g_renderer, "%s", renderer ? renderer : "");
