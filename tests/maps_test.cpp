@@ -20,7 +20,14 @@ class Maps : public testing::TestWithParam<int> {
 
 bool SameBoxes(const Map& a, const Map& b) {
   if (a.boxes.size() != b.boxes.size()) return false;
-  return std::memcmp(a.boxes.data(), b.boxes.data(), a.boxes.size() * sizeof(Box)) == 0;
+  for (size_t i = 0; i < a.boxes.size(); i++) {
+    const Box &x = a.boxes[i], &y = b.boxes[i];
+    if (x.min.x != y.min.x || x.min.y != y.min.y || x.min.z != y.min.z || x.max.x != y.max.x ||
+        x.max.y != y.max.y || x.max.z != y.max.z || x.style != y.style || x.visible != y.visible ||
+        std::memcmp(x.tint, y.tint, 3) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
