@@ -3,6 +3,8 @@
 // and a clean quit when the window is asked to close.
 #include <gtest/gtest.h>
 
+#include "testutil.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,22 +25,6 @@
 #include "profile/skins.h"
 
 namespace {
-
-std::string TempDir(const char* tag) {
-  std::string base = testing::TempDir();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string tmpl = base + "/kes_" + tag + "_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -1,6 +1,8 @@
 // Tests of the shell's settings file, command line, data directory and fixed stepping.
 #include <gtest/gtest.h>
 
+#include "testutil.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +14,6 @@
 #include "app/datadir.h"
 #include "app/loop.h"
 #include "app/settings.h"
-
-namespace {
-
-std::string TempDir(const char* tag) {
-  std::string base = testing::TempDir();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string tmpl = base + "/kes_" + tag + "_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
-}  // namespace
 
 TEST(Settings, LinesAreParsedAndClamped) {
   struct Case {

@@ -68,6 +68,26 @@ void Map::Build(int newId) {
   BuildNav();
 }
 
+void ApplyLook(Map& m, const MapLook& l) {
+  m.key = l.key;
+  m.name = Map::Name(m.id);
+  for (int i = 0; i < 3; i++) {
+    m.horizon[i] = l.horizon[i];
+    m.zenith[i] = l.zenith[i];
+  }
+  m.fogCol = l.fogCol;
+  m.fogDen = l.fogDen;
+  m.clouds = l.clouds;
+  m.night = l.night;
+  m.sunCol = l.sunCol;
+  m.amb = l.amb;
+  m.sunDir = l.sunDir;
+  for (int p = 0; p < 4; p++) {
+    m.paletteVar[p] = l.paletteVar[p];
+    for (int i = 0; i < 3; i++) m.palette[p][i] = l.palette[p][i];
+  }
+}
+
 void Builder::slab(float x0, float y0, float z0, float x1, float y1, float z1, uint8_t style,
                    uint8_t r, uint8_t g, uint8_t b) {
   Box bx;

@@ -32,6 +32,20 @@ struct Builder {
   Map& m;
 };
 
+// A map's sky, fog, light and surface palette.
+struct MapLook {
+  const char* key;
+  uint8_t horizon[3], zenith[3];
+  Vec3 fogCol;
+  float fogDen, clouds, night;
+  Vec3 sunCol, amb, sunDir;
+  uint8_t paletteVar[4];
+  uint8_t palette[4][3];
+};
+
+// Sets the look and the display name of the map's id.
+void ApplyLook(Map& m, const MapLook& look);
+
 // The builders of the four small arenas.
 void BuildDust(Map& m);
 void BuildVaha(Map& m);

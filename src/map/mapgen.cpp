@@ -31,6 +31,15 @@ int Map::AddProp(const char* model, float x, float z, float yawDeg, float scale,
   return static_cast<int>(props.size()) - 1;
 }
 
+void InvisibleBox(Map& m, float x0, float z0, float x1, float z1, float h) {
+  Box b;
+  b.min = {x0, 0, z0};
+  b.max = {x1, h, z1};
+  b.visible = 0;
+  b.tint[0] = b.tint[1] = b.tint[2] = 255;
+  m.boxes.push_back(b);
+}
+
 namespace mapgen {
 
 G::G(Map& map, uint32_t seed) : m(map), rng(seed) {
@@ -120,18 +129,10 @@ bool G::overlaps(Vec3 feet, float r, float h) const {
 }
 
 void G::outerWall(float h) {
-  auto wall = [&](float ax, float az, float bx, float bz) {
-    Box b;
-    b.min = {ax, 0, az};
-    b.max = {bx, h, bz};
-    b.visible = 0;
-    b.tint[0] = b.tint[1] = b.tint[2] = 255;
-    m.boxes.push_back(b);
-  };
-  wall(m.minX - 3, m.minZ - 3, m.maxX + 3, m.minZ);
-  wall(m.minX - 3, m.maxZ, m.maxX + 3, m.maxZ + 3);
-  wall(m.minX - 3, m.minZ, m.minX, m.maxZ);
-  wall(m.maxX, m.minZ, m.maxX + 3, m.maxZ);
+  InvisibleBox(m, m.minX - 3, m.minZ - 3, m.maxX + 3, m.minZ, h);
+  InvisibleBox(m, m.minX - 3, m.maxZ, m.maxX + 3, m.maxZ + 3, h);
+  InvisibleBox(m, m.minX - 3, m.minZ, m.minX, m.maxZ, h);
+  InvisibleBox(m, m.maxX, m.minZ, m.maxX + 3, m.maxZ, h);
 }
 
 }  // namespace mapgen

@@ -7,6 +7,9 @@
 
 #include "map/map.h"
 
+// An invisible wall box from the ground up to h (boundaries nobody should see).
+void InvisibleBox(Map& m, float x0, float z0, float x1, float z1, float h);
+
 namespace mapgen {
 
 struct Rect {

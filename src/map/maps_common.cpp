@@ -29,26 +29,6 @@ const Footprint kFootprints[] = {
 
 }  // namespace
 
-void ApplyLook(Map& m, const MapLook& l) {
-  m.key = l.key;
-  m.name = Map::Name(m.id);
-  for (int i = 0; i < 3; i++) {
-    m.horizon[i] = l.horizon[i];
-    m.zenith[i] = l.zenith[i];
-  }
-  m.fogCol = l.fogCol;
-  m.fogDen = l.fogDen;
-  m.clouds = l.clouds;
-  m.night = l.night;
-  m.sunCol = l.sunCol;
-  m.amb = l.amb;
-  m.sunDir = l.sunDir;
-  for (int p = 0; p < 4; p++) {
-    m.paletteVar[p] = l.paletteVar[p];
-    for (int i = 0; i < 3; i++) m.palette[p][i] = l.palette[p][i];
-  }
-}
-
 void SetBounds(Map& m, float minX, float maxX, float minZ, float maxZ) {
   m.minX = minX;
   m.maxX = maxX;
@@ -79,15 +59,6 @@ int Place(mapgen::G& g, const char* model, float x, float z, float yawDeg, float
   float hx, hz;
   ModelFootprint(model, hx, hz);
   return g.bld(model, x, z, yawDeg, hx, hz, scale);
-}
-
-void InvisibleBox(Map& m, float x0, float z0, float x1, float z1, float h) {
-  Box b;
-  b.min = {x0, 0, z0};
-  b.max = {x1, h, z1};
-  b.visible = 0;
-  b.tint[0] = b.tint[1] = b.tint[2] = 255;
-  m.boxes.push_back(b);
 }
 
 bool InSpawnArea(const Map& m, float x, float z, float grow) {

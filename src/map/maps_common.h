@@ -4,23 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "map/builder.h"
 #include "map/mapgen.h"
 
 // Attempts and footprint margin of a scatter that names none.
 constexpr int kTries = 40;
 constexpr float kMargin = 2;
 
-struct MapLook {
-  const char* key;
-  uint8_t horizon[3], zenith[3];
-  Vec3 fogCol;
-  float fogDen, clouds, night;
-  Vec3 sunCol, amb, sunDir;
-  uint8_t paletteVar[4];
-  uint8_t palette[4][3];
-};
-
-void ApplyLook(Map& m, const MapLook& look);
 void SetBounds(Map& m, float minX, float maxX, float minZ, float maxZ);
 // Eight starts of a team spread evenly from x0 to x1 on the line z, each reserving a
 // 6 x 6 m footprint so that scatter keeps the spawn area clear.
@@ -30,8 +20,6 @@ void LineSpawns(mapgen::G& g, int team, float x0, float x1, float z, float yaw);
 int Place(mapgen::G& g, const char* model, float x, float z, float yawDeg, float scale = 1);
 // Half extents of a model's footprint at yaw 0.
 void ModelFootprint(const char* model, float& halfX, float& halfZ);
-// An invisible wall box from the ground up to h.
-void InvisibleBox(Map& m, float x0, float z0, float x1, float z1, float h);
 // Is (x, z) within the 6 x 6 m square of a spawn point grown by grow?
 bool InSpawnArea(const Map& m, float x, float z, float grow);
 

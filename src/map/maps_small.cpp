@@ -7,22 +7,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-void SetLook(Map& m, const char* key, const uint8_t horizon[3], const uint8_t zenith[3], Vec3 fog,
-             float fogDen, Vec3 sun, Vec3 amb, const uint8_t palette[4][3]) {
-  m.key = key;
-  m.name = Map::Name(m.id);
-  for (int i = 0; i < 3; i++) {
-    m.horizon[i] = horizon[i];
-    m.zenith[i] = zenith[i];
-  }
-  m.fogCol = fog;
-  m.fogDen = fogDen;
-  m.sunCol = sun;
-  m.amb = amb;
-  for (int p = 0; p < 4; p++)
-    for (int i = 0; i < 3; i++) m.palette[p][i] = palette[p][i];
-}
-
 // Eight starts per team: team 0 at the north end facing into the map, team 1 at the south.
 void SmallSpawns(Map& m) {
   for (int i = 0; i < 8; i++) {
@@ -54,10 +38,11 @@ void Boxes(Builder& b, const Row (&rows)[N]) {
 
 // Sand-coloured three-lane arena.
 void BuildDust(Map& m) {
-  static const uint8_t hor[3] = {152, 186, 220}, zen[3] = {70, 118, 200};
-  static const uint8_t pal[4][3] = {{200, 175, 124}, {210, 188, 136}, {158, 108, 56}, {142, 136, 124}};
-  SetLook(m, "dust", hor, zen, {0.596f, 0.729f, 0.863f}, 1.0f, {1.0f, 0.94f, 0.82f},
-          {0.4f, 0.43f, 0.5f}, pal);
+  static const MapLook look = {"dust", {152, 186, 220}, {70, 118, 200}, {0.596f, 0.729f, 0.863f},
+                               1.0f, 0.5f, 0, {1.0f, 0.94f, 0.82f}, {0.4f, 0.43f, 0.5f},
+                               {0.45f, 0.8f, 0.35f}, {8, 11, 14, 9},
+                               {{200, 175, 124}, {210, 188, 136}, {158, 108, 56}, {142, 136, 124}}};
+  ApplyLook(m, look);
   Builder b(m);
   b.outerWalls(8);
   // Style 0 walls, 1 crates, 2 low platforms.
@@ -88,10 +73,11 @@ void BuildDust(Map& m) {
 
 // Desert oasis with four mud-brick houses.
 void BuildVaha(Map& m) {
-  static const uint8_t hor[3] = {238, 206, 152}, zen[3] = {90, 150, 210};
-  static const uint8_t pal[4][3] = {{222, 192, 134}, {226, 188, 132}, {150, 100, 55}, {192, 170, 128}};
-  SetLook(m, "desert", hor, zen, {0.93f, 0.8f, 0.6f}, 0.9f, {1.0f, 0.9f, 0.72f},
-          {0.46f, 0.42f, 0.4f}, pal);
+  static const MapLook look = {"desert", {238, 206, 152}, {90, 150, 210}, {0.93f, 0.8f, 0.6f},
+                               0.9f, 0.5f, 0, {1.0f, 0.9f, 0.72f}, {0.46f, 0.42f, 0.4f},
+                               {0.45f, 0.8f, 0.35f}, {8, 11, 15, 7},
+                               {{222, 192, 134}, {226, 188, 132}, {150, 100, 55}, {192, 170, 128}}};
+  ApplyLook(m, look);
   Builder b(m);
   b.outerWalls(8);
   // The oasis: basin, pillar and four palm trunks.
@@ -130,10 +116,11 @@ void BuildVaha(Map& m) {
 
 // Snow base: two barracks, two huts and an icy middle.
 void BuildBuzul(Map& m) {
-  static const uint8_t hor[3] = {196, 212, 232}, zen[3] = {120, 150, 200};
-  static const uint8_t pal[4][3] = {{236, 242, 248}, {150, 158, 172}, {126, 92, 60}, {170, 205, 232}};
-  SetLook(m, "snow", hor, zen, {0.8f, 0.86f, 0.93f}, 1.6f, {0.92f, 0.96f, 1.0f},
-          {0.52f, 0.56f, 0.64f}, pal);
+  static const MapLook look = {"snow", {196, 212, 232}, {120, 150, 200}, {0.8f, 0.86f, 0.93f},
+                               1.6f, 0.8f, 0, {0.92f, 0.96f, 1.0f}, {0.52f, 0.56f, 0.64f},
+                               {0.45f, 0.8f, 0.35f}, {22, 7, 14, 9},
+                               {{236, 242, 248}, {150, 158, 172}, {126, 92, 60}, {170, 205, 232}}};
+  ApplyLook(m, look);
   Builder b(m);
   b.outerWalls(8);
   b.hollow(-30, -12, -16, 8, 4.5f, 1.2f, {{0, -23, 3.6f}, {1, -23, 3.6f}, {3, -2, 3.6f}}, 0);
@@ -161,10 +148,11 @@ void BuildBuzul(Map& m) {
 
 // City block: towers, two shops, a hall and parked cars.
 void BuildSehir(Map& m) {
-  static const uint8_t hor[3] = {150, 166, 194}, zen[3] = {70, 118, 200};
-  static const uint8_t pal[4][3] = {{72, 74, 80}, {156, 100, 84}, {70, 102, 132}, {150, 150, 152}};
-  SetLook(m, "city", hor, zen, {0.6f, 0.66f, 0.77f}, 1.2f, {0.98f, 0.84f, 0.68f},
-          {0.38f, 0.42f, 0.54f}, pal);
+  static const MapLook look = {"city", {150, 166, 194}, {70, 118, 200}, {0.6f, 0.66f, 0.77f},
+                               1.2f, 0.5f, 0, {0.98f, 0.84f, 0.68f}, {0.38f, 0.42f, 0.54f},
+                               {0.45f, 0.8f, 0.35f}, {20, 10, 19, 9},
+                               {{72, 74, 80}, {156, 100, 84}, {70, 102, 132}, {150, 150, 152}}};
+  ApplyLook(m, look);
   Builder b(m);
   b.outerWalls(9);
   static const Row solids[] = {
