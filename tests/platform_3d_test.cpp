@@ -563,3 +563,31 @@ TEST_F(Platform3D, DamagedFontFilesFailCleanlyAndKeepTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The self-test program draws every facility into one picture; here it must at least
+// run to the end and save a full-size picture with its known corners in place.
+TEST(PlatformSelfTest, SavesItsPicture) {
+  const std::string exe = std::string(KES_BUILD_DIR) + "/platform_selftest";
+  if (!std::ifstream(exe).good()) GTEST_SKIP() << "platform_selftest is not built";
+  const std::string png = std::string(KES_BUILD_DIR) + "/platform_selftest_test.png";
+  std::remove(png.c_str());
+  // The child's own leak report is not what this test is about.
+  const std::string cmd =
+      "ASAN_OPTIONS=detect_leaks=0 '" + exe + "' --shot '" + png + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Image img;
+  int n = 0;
+  unsigned char* data = stbi_load(png.c_str(), &img.w, &img.h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+  stbi_image_free(data);
+  std::remove(png.c_str());
+  EXPECT_EQ(img.w, 1280);
+  EXPECT_EQ(img.h, 720);
+  EXPECT_COLOR(img, 30, 60, (Color{200, 60, 50, 255}));     // the first red rectangle
+  EXPECT_COLOR(img, 664, 48, (Color{120, 160, 205, 255}));  // the 3D panel's sky
+}
+
+}  // namespace

@@ -784,6 +784,10 @@ void DrawTriangle3D(Vector3 a, Vector3 b, Vector3 c, Color color) {
 Vector2 GetWorldToScreen(Vector3 p, Camera3D camera) {
   int w, h;
   plat::ScreenSize(&w, &h);
+  return GetWorldToScreenEx(p, camera, w, h);
+}
+
+Vector2 GetWorldToScreenEx(Vector3 p, Camera3D camera, int w, int h) {
   if (w <= 0 || h <= 0) return {-100000, -100000};
   Matrix vp = plat::MatMul(CameraProjectionFor(camera, static_cast<double>(w) / h),
                            plat::MatLookAt(camera.position, camera.target, camera.up));

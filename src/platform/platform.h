@@ -225,6 +225,9 @@ void DrawTriangle3D(Vector3 a, Vector3 b, Vector3 c, Color color);
 // Screen pixel of a world point seen by `camera` over the whole window (current clip
 // planes). A point behind the camera gives (-100000, -100000).
 Vector2 GetWorldToScreen(Vector3 position, Camera3D camera);
+// The same for a drawing area of width x height pixels (e.g. a viewport), relative to its
+// top-left corner.
+Vector2 GetWorldToScreenEx(Vector3 position, Camera3D camera, int width, int height);
 
 // ---- GPU resources ----------------------------------------------------------------
 // Programs get the vertex position at attribute 0 ("vertexPosition", vec3) and the vertex
