@@ -61,8 +61,9 @@ float GetFrameTime();
 double GetTime();
 // GL_RENDERER of the context, "" without one.
 const char* GetGLRenderer();
-// Saves the current back buffer as a PNG (upright, alpha 255); false on failure. Call it
-// after drawing and before EndDrawing (the swap leaves the back buffer undefined).
+// Saves the picture as a PNG (upright, alpha 255); false on failure. Inside a frame it
+// saves what is drawn so far; after EndDrawing it saves the frame just shown (exact from
+// the second such call on: the layer then keeps a copy of every frame).
 bool TakeScreenshot(const char* path);
 
 // ---- Input ------------------------------------------------------------------------
