@@ -336,8 +336,8 @@ void BatchFlush() {
 }
 
 BatchVertex* BatchReserve(GLenum mode, GLuint texture, int count) {
-  if (g_b.verts.empty()) {
-    // Drawing without a window goes nowhere.
+  if (g_b.verts.empty() || count > kBatchVertices) {
+    // Drawing without a window (or a shape larger than the whole batch) goes nowhere.
     static std::vector<BatchVertex> sink;
     if (static_cast<int>(sink.size()) < count) sink.resize(count);
     return sink.data();
@@ -452,9 +452,14 @@ void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color co
   RoundedOutline(rec, radius, CornerSegments(radius, segments), 0, &pts);
   // The shape is convex, so a fan around its centre fills it.
   Vector2 centre{rec.x + rec.width * 0.5f, rec.y + rec.height * 0.5f};
-  size_t n = pts.size();
-  for (size_t i = 0; i < n; ++i) {
-    Tri(centre, pts[i], pts[(i + 1) % n], color, color, color);
+  int n = static_cast<int>(pts.size());
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 3 * n);
+  for (int i = 0; i < n; ++i, v += 3) {
+    const Vector2& a = pts[i];
+    const Vector2& b = pts[(i + 1) % n];
+    Put(v, centre.x, centre.y, 0, color);
+    Put(v + 1, a.x, a.y, 0, color);
+    Put(v + 2, b.x, b.y, 0, color);
   }
 }
 
@@ -466,10 +471,16 @@ void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, f
   static std::vector<Vector2> inner, outer;
   RoundedOutline(rec, radius, seg, 0, &inner);
   RoundedOutline(rec, radius, seg, thick, &outer);
-  size_t n = inner.size();
-  for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
-    QuadSolid(inner[i], outer[i], outer[j], inner[j], color);
+  int n = static_cast<int>(inner.size());
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 6 * n);
+  for (int i = 0; i < n; ++i, v += 6) {
+    int j = (i + 1) % n;
+    Put(v, inner[i].x, inner[i].y, 0, color);
+    Put(v + 1, outer[i].x, outer[i].y, 0, color);
+    Put(v + 2, outer[j].x, outer[j].y, 0, color);
+    v[3] = v[0];
+    v[4] = v[2];
+    Put(v + 5, inner[j].x, inner[j].y, 0, color);
   }
 }
 

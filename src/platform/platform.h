@@ -1,6 +1,9 @@
-// Kestrune platform layer: window, input, time, log, screenshots and 2D drawing over SDL2
-// and OpenGL 3.3 core. The names follow the drawing vocabulary the rest of the game is
-// written in; everything here is implemented by the game itself.
+// Kestrune platform layer over SDL2, OpenGL 3.3 core and stb: window, input, time, log,
+// screenshots, 2D drawing, text (built-in pixel font and TrueType), 3D immediate drawing,
+// GPU resources (shaders, meshes, textures, a depth-only framebuffer) and sound. The
+// names follow the drawing vocabulary the rest of the game is written in; everything
+// here is implemented by the game itself. Everything runs on the main thread except the
+// sound mixer, which the layer guards itself.
 #pragma once
 #include <cstdarg>
 #include <cstdint>

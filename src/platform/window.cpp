@@ -2,6 +2,10 @@
 // mouse input, the log and PNG screenshots.
 #include <SDL.h>
 #include <stb_image_write.h>
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -177,6 +181,22 @@ void PollInput() {
   }
 }
 
+// Mesa unloads its driver when the window closes. Holding one more reference keeps it
+// mapped until the process ends, so the leak checker of the sanitizer build can still
+// name (and suppress) what the driver keeps at exit, and a reopened window loads faster.
+void PinGLDriver() {
+#if defined(__linux__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/")) {
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 bool ValidKey(int key) { return key > 0 && key < kKeyCount; }
 bool ValidButton(int b) { return b >= 0 && b < kButtons; }
 
@@ -287,6 +307,7 @@ bool InitWindow(int width, int height, const char* title) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
+  PinGLDriver();
   SDL_GL_SetSwapInterval((g_flags & FLAG_VSYNC_HINT) ? 1 : 0);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::snprintf(g_renderer, sizeof g_renderer, "%s", renderer ? renderer : "");
