@@ -95,6 +95,38 @@ TEST_F(Platform2D, ScreenshotIsUprightOpaqueAndWindowSized) {
   EXPECT_EQ(img.At(200, 200).a, 255);
 }
 
+Image Load(const std::string& path) {
+  Image img;
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
+  if (data) {
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+  }
+  std::remove(path.c_str());
+  return img;
+}
+
+TEST_F(Platform2D, ScreenshotAfterEndDrawingShowsTheFrameJustShown) {
+  // The game saves its pictures after ending the frame; consecutive frames must each
+  // come out as drawn, not as a stale or mid-frame picture.
+  const Color frames[] = {kRed, kGreen, kBlue};
+  std::string path = ShotPath("after");
+  for (Color c : frames) {
+    BeginDrawing();
+    ClearBackground(kBg);
+    DrawRectangle(10, 10, 100, 100, c);
+    ASSERT_TRUE(TakeScreenshot(path.c_str()));  // a mid-frame picture first
+    DrawRectangle(150, 10, 100, 100, c);
+    EndDrawing();
+    ASSERT_TRUE(TakeScreenshot(path.c_str()));
+    Image img = Load(path);
+    ASSERT_EQ(img.w, kW);
+    EXPECT_COLOR(img, 50, 50, c);
+    EXPECT_COLOR(img, 200, 50, c);
+  }
+}
+
 TEST_F(Platform2D, ShapesLandWhereTheyAreDrawnAndInOrder) {
   BeginDrawing();
   ClearBackground(kBg);

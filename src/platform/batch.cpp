@@ -49,6 +49,7 @@ struct Batch {
   std::vector<Rectangle> scissors;  // screen pixels, already intersected
   GLuint whiteTex = 0;
   float whiteU = 0, whiteV = 0;
+  int targetW = 0, targetH = 0;  // size of an offscreen target being drawn, 0 for the window
 };
 
 Batch g_b;
@@ -71,10 +72,9 @@ GLuint Compile(GLenum type, const char* src) {
 
 // The 2D projection: top-left origin in screen pixels.
 void Set2DMatrices() {
-  int w, h;
-  plat::ScreenSize(&w, &h);
-  g_b.proj = plat::MatOrtho(0, w > 0 ? w : 1, h > 0 ? h : 1, 0, -1, 1);
-  g_b.view = plat::MatIdentity();
+  int w = g_b.targetW, h = g_b.targetH;
+  if (w <= 0) plat::ScreenSize(&w, &h);
+  plat::Set2DMatricesFor(w, h);
 }
 
 void ApplyScissor() {
@@ -234,6 +234,17 @@ Matrix MatLookAt(Vector3 eye, Vector3 target, Vector3 up) {
 
 // ---- Batch ------------------------------------------------------------------------
 
+void Set2DMatricesFor(int w, int h) {
+  g_b.proj = MatOrtho(0, w > 0 ? w : 1, h > 0 ? h : 1, 0, -1, 1);
+  g_b.view = MatIdentity();
+}
+
+void SetTargetSize(int w, int h) {
+  g_b.targetW = w;
+  g_b.targetH = h;
+  Set2DMatrices();
+}
+
 bool BatchInit() {
   GLuint vs = Compile(GL_VERTEX_SHADER, kBatchVS);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, kBatchFS);
@@ -325,8 +336,8 @@ void BatchFlush() {
 }
 
 BatchVertex* BatchReserve(GLenum mode, GLuint texture, int count) {
-  if (g_b.verts.empty()) {
-    // Drawing without a window goes nowhere.
+  if (g_b.verts.empty() || count > kBatchVertices) {
+    // Drawing without a window (or a shape larger than the whole batch) goes nowhere.
     static std::vector<BatchVertex> sink;
     if (static_cast<int>(sink.size()) < count) sink.resize(count);
     return sink.data();
@@ -441,9 +452,14 @@ void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color co
   RoundedOutline(rec, radius, CornerSegments(radius, segments), 0, &pts);
   // The shape is convex, so a fan around its centre fills it.
   Vector2 centre{rec.x + rec.width * 0.5f, rec.y + rec.height * 0.5f};
-  size_t n = pts.size();
-  for (size_t i = 0; i < n; ++i) {
-    Tri(centre, pts[i], pts[(i + 1) % n], color, color, color);
+  int n = static_cast<int>(pts.size());
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 3 * n);
+  for (int i = 0; i < n; ++i, v += 3) {
+    const Vector2& a = pts[i];
+    const Vector2& b = pts[(i + 1) % n];
+    Put(v, centre.x, centre.y, 0, color);
+    Put(v + 1, a.x, a.y, 0, color);
+    Put(v + 2, b.x, b.y, 0, color);
   }
 }
 
@@ -455,10 +471,16 @@ void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, f
   static std::vector<Vector2> inner, outer;
   RoundedOutline(rec, radius, seg, 0, &inner);
   RoundedOutline(rec, radius, seg, thick, &outer);
-  size_t n = inner.size();
-  for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
-    QuadSolid(inner[i], outer[i], outer[j], inner[j], color);
+  int n = static_cast<int>(inner.size());
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 6 * n);
+  for (int i = 0; i < n; ++i, v += 6) {
+    int j = (i + 1) % n;
+    Put(v, inner[i].x, inner[i].y, 0, color);
+    Put(v + 1, outer[i].x, outer[i].y, 0, color);
+    Put(v + 2, outer[j].x, outer[j].y, 0, color);
+    v[3] = v[0];
+    v[4] = v[2];
+    Put(v + 5, inner[j].x, inner[j].y, 0, color);
   }
 }
 
@@ -551,4 +573,239 @@ Color Fade(Color color, float alpha) {
   if (alpha > 1) alpha = 1;
   color.a = static_cast<uint8_t>(alpha * 255.0f);
   return color;
+}
+
+// ---- 3D immediate drawing ---------------------------------------------------------
+
+namespace {
+
+double g_near = 0.05, g_far = 1000.0;
+bool g_in3D = false;
+
+Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 Scale(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector3 Cross(Vector3 a, Vector3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vector3 Normalize(Vector3 a) {
+  float l = std::sqrt(Dot(a, a));
+  return l > 1e-12f ? Scale(a, 1.0f / l) : Vector3{0, 0, 0};
+}
+
+Matrix CameraProjectionFor(const Camera3D& cam, double aspect) {
+  if (cam.projection == CAMERA_ORTHOGRAPHIC) {
+    double top = cam.fovy * 0.5, right = top * aspect;
+    return plat::MatOrtho(-right, right, -top, top, g_near, g_far);
+  }
+  return plat::MatPerspective(cam.fovy * kDeg, aspect, g_near, g_far);
+}
+
+// A triangle wound counter-clockwise when seen from the side `outward` points to.
+void Tri3(Vector3 a, Vector3 b, Vector3 c, Vector3 outward, Color col) {
+  if (Dot(Cross(Sub(b, a), Sub(c, a)), outward) < 0) std::swap(b, c);
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 3);
+  Put(v, a.x, a.y, a.z, col);
+  Put(v + 1, b.x, b.y, b.z, col);
+  Put(v + 2, c.x, c.y, c.z, col);
+}
+
+void Quad3(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 outward, Color col) {
+  Tri3(a, b, c, outward, col);
+  Tri3(a, c, d, outward, col);
+}
+
+}  // namespace
+
+namespace plat {
+
+// Emits the sphere's triangles, each wound counter-clockwise outside.
+void SphereTriangles(Vector3 c, float r, int rings, int slices,
+                     void (*emit)(Vector3, Vector3, Vector3, Vector3, void*), void* user) {
+  if (rings < 2) rings = 2;
+  if (slices < 3) slices = 3;
+  auto point = [&](int ring, int slice) {
+    float lat = kPi * (static_cast<float>(ring) / rings - 0.5f);
+    float lon = 2 * kPi * static_cast<float>(slice) / slices;
+    return Vector3{c.x + r * std::cos(lat) * std::cos(lon), c.y + r * std::sin(lat),
+                   c.z + r * std::cos(lat) * std::sin(lon)};
+  };
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < slices; ++j) {
+      Vector3 a = point(i, j), b = point(i + 1, j), d = point(i + 1, j + 1), e = point(i, j + 1);
+      Vector3 mid = Sub(Scale(Add(Add(a, b), Add(d, e)), 0.25f), c);
+      // At the poles one triangle of each quad collapses to a line and is left out.
+      if (i < rings - 1) emit(a, b, d, mid, user);
+      if (i > 0) emit(a, d, e, mid, user);
+    }
+  }
+}
+
+}  // namespace plat
+
+void BeginMode3D(Camera3D camera) {
+  if (!plat::HasContext()) return;
+  plat::BatchFlush();
+  double aspect = g_b.viewport[3] > 0 ? static_cast<double>(g_b.viewport[2]) / g_b.viewport[3]
+                                      : 1.0;
+  g_b.proj = CameraProjectionFor(camera, aspect);
+  g_b.view = plat::MatLookAt(camera.position, camera.target, camera.up);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  g_in3D = true;
+}
+
+void EndMode3D() {
+  if (!plat::HasContext()) return;
+  plat::BatchFlush();
+  Set2DMatrices();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  g_in3D = false;
+}
+
+void SetClipPlanes(double nearPlane, double farPlane) {
+  g_near = nearPlane;
+  g_far = farPlane;
+}
+double GetClipPlaneNear() { return g_near; }
+double GetClipPlaneFar() { return g_far; }
+
+Matrix GetMatrixProjection() { return g_b.proj; }
+Matrix GetMatrixModelview() { return g_b.view; }
+
+void SetViewport(int x, int y, int width, int height) {
+  if (!plat::HasContext()) return;
+  plat::BatchFlush();
+  int sw, sh, rw, rh;
+  plat::ScreenSize(&sw, &sh);
+  plat::RenderSize(&rw, &rh);
+  float kx = sw > 0 ? static_cast<float>(rw) / sw : 1.0f;
+  float ky = sh > 0 ? static_cast<float>(rh) / sh : 1.0f;
+  plat::SetViewportPixels(static_cast<int>(std::lround(x * kx)),
+                          static_cast<int>(std::lround((sh - y - height) * ky)),
+                          static_cast<int>(std::lround(width * kx)),
+                          static_cast<int>(std::lround(height * ky)));
+}
+
+void ResetViewport() {
+  if (!plat::HasContext()) return;
+  plat::BatchFlush();
+  plat::RestoreWindowViewport();
+}
+
+void DrawFlush() { plat::BatchFlush(); }
+
+void EnableBackfaceCulling() {
+  plat::BatchFlush();
+  glEnable(GL_CULL_FACE);
+}
+void DisableBackfaceCulling() {
+  plat::BatchFlush();
+  glDisable(GL_CULL_FACE);
+}
+void EnableDepthMask() {
+  plat::BatchFlush();
+  glDepthMask(GL_TRUE);
+}
+void DisableDepthMask() {
+  plat::BatchFlush();
+  glDepthMask(GL_FALSE);
+}
+void EnableDepthTest() {
+  plat::BatchFlush();
+  glEnable(GL_DEPTH_TEST);
+}
+void DisableDepthTest() {
+  plat::BatchFlush();
+  glDisable(GL_DEPTH_TEST);
+}
+
+void DrawSphere(Vector3 center, float radius, Color color) {
+  DrawSphereEx(center, radius, 12, 16, color);
+}
+
+void DrawSphereEx(Vector3 center, float radius, int rings, int slices, Color color) {
+  if (radius <= 0) return;
+  if (rings > 64) rings = 64;
+  if (slices > 128) slices = 128;
+  plat::SphereTriangles(
+      center, radius, rings, slices,
+      [](Vector3 a, Vector3 b, Vector3 c, Vector3 out, void* user) {
+        Tri3(a, b, c, out, *static_cast<Color*>(user));
+      },
+      &color);
+}
+
+void DrawCube(Vector3 p, float width, float height, float length, Color color) {
+  float x0 = p.x - width / 2, x1 = p.x + width / 2;
+  float y0 = p.y - height / 2, y1 = p.y + height / 2;
+  float z0 = p.z - length / 2, z1 = p.z + length / 2;
+  Quad3({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, color);
+  Quad3({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1}, color);
+  Quad3({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, color);
+  Quad3({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, color);
+  Quad3({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0}, color);
+  Quad3({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, color);
+}
+
+void DrawCylinderEx(Vector3 start, Vector3 end, float startRadius, float endRadius, int sides,
+                    Color color) {
+  Vector3 axis = Sub(end, start);
+  if (Dot(axis, axis) < 1e-12f) return;
+  if (sides < 3) sides = 3;
+  if (sides > 128) sides = 128;
+  Vector3 dir = Normalize(axis);
+  // Two unit vectors across the axis.
+  Vector3 helper = std::fabs(dir.y) < 0.9f ? Vector3{0, 1, 0} : Vector3{1, 0, 0};
+  Vector3 u = Normalize(Cross(dir, helper));
+  Vector3 w = Cross(dir, u);
+  auto ringPoint = [&](Vector3 base, float r, int i) {
+    float a = 2 * kPi * i / sides;
+    return Add(base, Add(Scale(u, std::cos(a) * r), Scale(w, std::sin(a) * r)));
+  };
+  Vector3 mid = Scale(Add(start, end), 0.5f);
+  for (int i = 0; i < sides; ++i) {
+    Vector3 a = ringPoint(start, startRadius, i), b = ringPoint(start, startRadius, i + 1);
+    Vector3 c = ringPoint(end, endRadius, i + 1), d = ringPoint(end, endRadius, i);
+    Vector3 out = Sub(Scale(Add(Add(a, b), Add(c, d)), 0.25f), mid);
+    // The outward direction of a face is away from the axis.
+    out = Sub(out, Scale(dir, Dot(out, dir)));
+    if (startRadius > 0 || endRadius > 0) Quad3(a, b, c, d, out, color);
+    if (startRadius > 0) Tri3(start, a, b, Scale(dir, -1), color);
+    if (endRadius > 0) Tri3(end, d, c, dir, color);
+  }
+}
+
+void DrawLine3D(Vector3 a, Vector3 b, Color color) {
+  plat::BatchVertex* v = plat::BatchReserve(GL_LINES, g_b.whiteTex, 2);
+  Put(v, a.x, a.y, a.z, color);
+  Put(v + 1, b.x, b.y, b.z, color);
+}
+
+void DrawTriangle3D(Vector3 a, Vector3 b, Vector3 c, Color color) {
+  plat::BatchVertex* v = plat::BatchReserve(GL_TRIANGLES, g_b.whiteTex, 3);
+  Put(v, a.x, a.y, a.z, color);
+  Put(v + 1, b.x, b.y, b.z, color);
+  Put(v + 2, c.x, c.y, c.z, color);
+}
+
+Vector2 GetWorldToScreen(Vector3 p, Camera3D camera) {
+  int w, h;
+  plat::ScreenSize(&w, &h);
+  return GetWorldToScreenEx(p, camera, w, h);
+}
+
+Vector2 GetWorldToScreenEx(Vector3 p, Camera3D camera, int w, int h) {
+  if (w <= 0 || h <= 0) return {-100000, -100000};
+  Matrix vp = plat::MatMul(CameraProjectionFor(camera, static_cast<double>(w) / h),
+                           plat::MatLookAt(camera.position, camera.target, camera.up));
+  const float* m = vp.m;
+  float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+  float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+  float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+  if (cw <= 1e-6f) return {-100000, -100000};
+  return {(cx / cw + 1) * 0.5f * w, (1 - cy / cw) * 0.5f * h};
 }

@@ -42,6 +42,15 @@ void SetViewportPixels(int x, int y, int w, int h);
 // Makes `program` current (cached) so uniform setters and draws can share one bind.
 void UseProgram(GLuint program);
 
+// Emits a sphere's triangles (each with an outward direction) for the batch and meshes.
+void SphereTriangles(Vector3 center, float radius, int rings, int slices,
+                     void (*emit)(Vector3, Vector3, Vector3, Vector3, void*), void* user);
+// Sets the 2D matrices for a drawing surface of the given size (top-left origin).
+void Set2DMatricesFor(int width, int height);
+// An offscreen target of this size is drawn into (0, 0: the window again); resets the
+// 2D matrices to it.
+void SetTargetSize(int width, int height);
+
 // ---- text.cpp
 // Builds the atlas of the built-in font (with a white texel for shapes).
 bool DefaultFontInit();

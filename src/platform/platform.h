@@ -1,6 +1,9 @@
-// Kestrune platform layer: window, input, time, log, screenshots and 2D drawing over SDL2
-// and OpenGL 3.3 core. The names follow the drawing vocabulary the rest of the game is
-// written in; everything here is implemented by the game itself.
+// Kestrune platform layer over SDL2, OpenGL 3.3 core and stb: window, input, time, log,
+// screenshots, 2D drawing, text (built-in pixel font and TrueType), 3D immediate drawing,
+// GPU resources (shaders, meshes, textures, a depth-only framebuffer) and sound. The
+// names follow the drawing vocabulary the rest of the game is written in; everything
+// here is implemented by the game itself. Everything runs on the main thread except the
+// sound mixer, which the layer guards itself.
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -13,6 +16,9 @@ struct Vector2 {
 };
 struct Vector3 {
   float x = 0, y = 0, z = 0;
+};
+struct Vector4 {
+  float x = 0, y = 0, z = 0, w = 0;
 };
 struct Rectangle {
   float x = 0, y = 0, width = 0, height = 0;
@@ -58,8 +64,9 @@ float GetFrameTime();
 double GetTime();
 // GL_RENDERER of the context, "" without one.
 const char* GetGLRenderer();
-// Saves the current back buffer as a PNG (upright, alpha 255); false on failure. Call it
-// after drawing and before EndDrawing (the swap leaves the back buffer undefined).
+// Saves the picture as a PNG (upright, alpha 255); false on failure. Inside a frame it
+// saves what is drawn so far; after EndDrawing it saves the frame just shown (exact from
+// the second such call on: the layer then keeps a copy of every frame).
 bool TakeScreenshot(const char* path);
 
 // ---- Input ------------------------------------------------------------------------
@@ -155,6 +162,9 @@ Color Fade(Color color, float alpha);
 // '\n' starts a new line (line height 1.2 x size). Measurement gives the widest line.
 struct Font {
   int id = 0;  // 0 is the built-in font
+  int baseSize = 10;     // pixel height the glyphs were made at
+  int glyphCount = 95;   // glyphs held (the built-in font: ASCII 32..126)
+  unsigned texture = 0;  // GL texture of the glyph atlas (0 for the built-in font)
 };
 Font GetFontDefault();
 void DrawText(const char* text, int x, int y, int fontSize, Color color);
@@ -162,3 +172,154 @@ int MeasureText(const char* text, int fontSize);
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing,
                 Color tint);
 Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing);
+
+// Loads a TrueType file for the listed code points into one atlas, `baseSize` pixels
+// high. Returns the built-in font (id 0) when the file is missing, damaged or holds none
+// of them; a code point the file lacks is left out and draws as '?'. The atlas is
+// filtered bilinearly.
+Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count);
+// A loaded font with glyphs (not the built-in one).
+bool IsFontValid(Font font);
+// Releases a loaded font; the built-in font is never released.
+void UnloadFont(Font font);
+
+// ---- 3D immediate drawing (same batch, in drawing order) -------------------------
+// Right-handed, y up. In 3D mode the depth test (LEQUAL) and back-face culling are on
+// (counter-clockwise faces are front faces); EndMode3D returns to 2D with both off.
+enum CameraProjection : int { CAMERA_PERSPECTIVE = 0, CAMERA_ORTHOGRAPHIC = 1 };
+struct Camera3D {
+  Vector3 position;
+  Vector3 target;
+  Vector3 up{0, 1, 0};
+  float fovy = 45;  // perspective: vertical field of view in degrees; orthographic: view height
+  int projection = CAMERA_PERSPECTIVE;
+};
+// Projection from the current viewport's aspect and the current clip planes, look-at view.
+void BeginMode3D(Camera3D camera);
+void EndMode3D();
+// Near and far clip planes of later BeginMode3D calls (default 0.05 and 1000).
+void SetClipPlanes(double nearPlane, double farPlane);
+double GetClipPlaneNear();
+double GetClipPlaneFar();
+// The matrices in use now: in 3D mode the camera's projection and view.
+Matrix GetMatrixProjection();
+Matrix GetMatrixModelview();
+// Restricts drawing to a rectangle in screen pixels (top-left origin); the layer scales
+// it to framebuffer pixels. ResetViewport returns to the whole window.
+void SetViewport(int x, int y, int width, int height);
+void ResetViewport();
+// Draws everything batched so far (before raw state changes or reading matrices' effect).
+void DrawFlush();
+void EnableBackfaceCulling();
+void DisableBackfaceCulling();
+void EnableDepthMask();
+void DisableDepthMask();
+void EnableDepthTest();
+void DisableDepthTest();
+void DrawSphere(Vector3 center, float radius, Color color);  // 12 rings, 16 slices
+void DrawSphereEx(Vector3 center, float radius, int rings, int slices, Color color);
+// Axis-aligned box centred on `position`.
+void DrawCube(Vector3 position, float width, float height, float length, Color color);
+// A cylinder (or cone) from `start` to `end` with `sides` faces (at least 3), capped.
+void DrawCylinderEx(Vector3 start, Vector3 end, float startRadius, float endRadius, int sides,
+                    Color color);
+void DrawLine3D(Vector3 a, Vector3 b, Color color);
+// One triangle; counter-clockwise (seen from the front) survives back-face culling.
+void DrawTriangle3D(Vector3 a, Vector3 b, Vector3 c, Color color);
+// Screen pixel of a world point seen by `camera` over the whole window (current clip
+// planes). A point behind the camera gives (-100000, -100000).
+Vector2 GetWorldToScreen(Vector3 position, Camera3D camera);
+// The same for a drawing area of width x height pixels (e.g. a viewport), relative to its
+// top-left corner.
+Vector2 GetWorldToScreenEx(Vector3 position, Camera3D camera, int width, int height);
+
+// ---- GPU resources ----------------------------------------------------------------
+// Programs get the vertex position at attribute 0 ("vertexPosition", vec3) and the vertex
+// colour at attribute 3 ("vertexColor", vec4 from normalised bytes). DrawMesh supplies
+// the uniforms "mvp" and "matModel".
+struct Shader {
+  unsigned id = 0;  // 0: not usable
+  int locMvp = -1, locModel = -1;
+};
+// Compiles and links; on failure returns id 0 and logs the compiler's message.
+Shader LoadShaderFromMemory(const char* vertexSource, const char* fragmentSource);
+bool IsShaderValid(Shader shader);
+void UnloadShader(Shader shader);
+// -1 when the program has no such active uniform.
+int GetShaderLocation(Shader shader, const char* uniformName);
+// The setters do nothing for an invalid program or a location below 0.
+void SetShaderFloat(Shader shader, int loc, float value);
+void SetShaderInt(Shader shader, int loc, int value);  // also for sampler units
+void SetShaderVec3(Shader shader, int loc, Vector3 value);
+void SetShaderVec4(Shader shader, int loc, Vector4 value);
+void SetShaderVec3Array(Shader shader, int loc, const Vector3* values, int count);
+void SetShaderVec4Array(Shader shader, int loc, const Vector4* values, int count);
+void SetShaderMatrix(Shader shader, int loc, const Matrix& value);
+
+// A static triangle list in GPU memory; the caller's arrays may be freed after upload.
+struct Mesh {
+  unsigned vao = 0, positions = 0, colors = 0;
+  int vertexCount = 0;
+};
+// positions: 3 floats per vertex; colors: 4 bytes per vertex or null for white.
+// Returns an empty mesh (vao 0) for no vertices.
+Mesh UploadMesh(const float* positions, const uint8_t* colors, int vertexCount);
+// A white sphere around the origin (counter-clockwise outside).
+Mesh GenMeshSphere(float radius, int rings, int slices);
+bool IsMeshValid(const Mesh& mesh);
+void UnloadMesh(Mesh mesh);
+// Draws with the program, the current projection x modelview and the model matrix.
+void DrawMesh(const Mesh& mesh, Shader shader, const Matrix& transform);
+
+struct Texture {
+  unsigned id = 0;
+  int width = 0, height = 0;
+};
+// RGBA8 pixels, rows top to bottom; bilinear filtering, repeat wrapping, one level.
+Texture LoadTextureRGBA(const uint8_t* pixels, int width, int height);
+void UnloadTexture(Texture texture);
+// Binds to texture unit `unit` (0..15) and leaves unit 0 active.
+void BindTexture(Texture texture, int unit);
+
+// A framebuffer with only a depth texture (no colour), e.g. for a shadow map.
+struct DepthTarget {
+  unsigned fbo = 0;  // 0: not usable
+  Texture depth;     // sampleable, nearest filtering, clamped
+};
+// Logs a warning and returns fbo 0 when the framebuffer is incomplete.
+DepthTarget LoadDepthTarget(int width, int height);
+void UnloadDepthTarget(DepthTarget target);
+// Draws into the target with its own viewport (2D matrices sized to it); End returns to
+// the window and its viewport.
+void BeginDepthTarget(DepthTarget target);
+void EndDepthTarget();
+
+// ---- Sound ------------------------------------------------------------------------
+// Stereo 44100 Hz output mixed by the layer. Without a device every call still works
+// and nothing is heard.
+bool InitAudioDevice();
+void CloseAudioDevice();
+bool IsAudioDeviceReady();
+// Multiplies the whole mix (default 1).
+void SetMasterVolume(float volume);
+// A voice over mono 16-bit 44100 Hz samples. Aliases share the samples of their source
+// and are voices of their own.
+struct Sound {
+  int voice = -1;  // -1: not loaded
+  int frameCount = 0;
+};
+Sound LoadSoundFromSamples(const int16_t* samples, int count);
+Sound LoadSoundAlias(Sound source);
+void UnloadSound(Sound sound);
+void UnloadSoundAlias(Sound alias);
+// Starts from the beginning, also when the voice is still playing.
+void PlaySound(Sound sound);
+void StopSound(Sound sound);
+bool IsSoundPlaying(Sound sound);
+// Linear gain; values above 1 amplify (the mix is clipped at the output).
+void SetSoundVolume(Sound sound, float volume);
+// 0 left, 0.5 centre (full level in both ears), 1 right.
+void SetSoundPan(Sound sound, float pan);
+// Mixes `frames` stereo frames (left, right interleaved) of every playing voice into
+// `out` and advances them; the device calls it, tests may call it without a device.
+void MixAudioFrames(int16_t* out, int frames);

@@ -2,6 +2,10 @@
 // mouse input, the log and PNG screenshots.
 #include <SDL.h>
 #include <stb_image_write.h>
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +47,18 @@ uint64_t g_startCounter = 0;
 uint64_t g_lastFrameCounter = 0;
 float g_frameTime = 0;
 char g_renderer[256] = "";
+bool g_inFrame = false;
+
+// A single-sample copy of the last frame, for screenshots taken between frames.
+struct FrameCopy {
+  GLuint fbo = 0, rb = 0;
+  int w = 0, h = 0;
+  bool valid = false;
+};
+FrameCopy g_frameCopy;
+// Every frame is copied before the swap once the game has taken a picture between frames
+// (recording takes many); the copy costs a blit per frame, so it is off until then.
+bool g_keepFrames = false;
 
 TraceLogCallback g_logCallback = nullptr;
 int g_logLevel = LOG_INFO;
@@ -165,8 +181,63 @@ void PollInput() {
   }
 }
 
+// Mesa unloads its driver when the window closes. Holding one more reference keeps it
+// mapped until the process ends, so the leak checker of the sanitizer build can still
+// name (and suppress) what the driver keeps at exit, and a reopened window loads faster.
+void PinGLDriver() {
+#if defined(__linux__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/")) {
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 bool ValidKey(int key) { return key > 0 && key < kKeyCount; }
 bool ValidButton(int b) { return b >= 0 && b < kButtons; }
+
+// Resolves the window's back buffer (multisampled or not) into the single-sample frame
+// copy, (re)made to the framebuffer's size.
+bool ResolveBackBuffer() {
+  int w, h;
+  plat::RenderSize(&w, &h);
+  if (w <= 0 || h <= 0) return false;
+  if (!g_frameCopy.fbo || g_frameCopy.w != w || g_frameCopy.h != h) {
+    if (!g_frameCopy.fbo) {
+      glGenFramebuffers(1, &g_frameCopy.fbo);
+      glGenRenderbuffers(1, &g_frameCopy.rb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, g_frameCopy.rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_frameCopy.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              g_frameCopy.rb);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_frameCopy.w = w;
+    g_frameCopy.h = h;
+  }
+  // A multisampled back buffer reads back unresolved: the blit resolves it.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_frameCopy.fbo);
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g_frameCopy.valid = true;
+  return true;
+}
+
+void ReleaseFrameCopy() {
+  if (g_frameCopy.rb) glDeleteRenderbuffers(1, &g_frameCopy.rb);
+  if (g_frameCopy.fbo) glDeleteFramebuffers(1, &g_frameCopy.fbo);
+  g_frameCopy = FrameCopy{};
+}
 
 }  // namespace
 
@@ -236,6 +307,7 @@ bool InitWindow(int width, int height, const char* title) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
+  PinGLDriver();
   // The clock starts with the window, before the first log line about it.
   g_startCounter = SDL_GetPerformanceCounter();
   SDL_GL_SetSwapInterval((g_flags & FLAG_VSYNC_HINT) ? 1 : 0);
@@ -253,7 +325,9 @@ bool InitWindow(int width, int height, const char* title) {
   SDL_StartTextInput();
   g_in = InputState{};
   g_shouldClose = false;
-  g_startCounter = g_lastFrameCounter = SDL_GetPerformanceCounter();
+  g_inFrame = false;
+  g_keepFrames = false;
+  g_lastFrameCounter = SDL_GetPerformanceCounter();
   g_frameTime = 0;
   PollInput();
   return true;
@@ -262,6 +336,7 @@ bool InitWindow(int width, int height, const char* title) {
 void CloseWindow() {
   if (!g_window) return;
   if (g_context) {
+    ReleaseFrameCopy();
     plat::FontsShutdown();
     plat::GpuShutdown();
     plat::BatchShutdown();
@@ -320,12 +395,20 @@ int GetRenderHeight() {
 
 void BeginDrawing() {
   if (!g_context) return;
+  g_inFrame = true;
+  g_frameCopy.valid = false;
   plat::BatchBeginFrame();
 }
 
 void EndDrawing() {
   if (!g_context) return;
   plat::BatchFlush();
+  if (g_keepFrames) {
+    ResolveBackBuffer();
+  } else {
+    g_frameCopy.valid = false;  // a copy taken mid-frame is not the frame shown
+  }
+  g_inFrame = false;
   SDL_GL_SwapWindow(g_window);
   uint64_t now = SDL_GetPerformanceCounter();
   g_frameTime = static_cast<float>(CounterSeconds(g_lastFrameCounter, now));
@@ -344,34 +427,26 @@ const char* GetGLRenderer() { return g_renderer; }
 
 bool TakeScreenshot(const char* path) {
   if (!g_context || !path) return false;
-  plat::BatchFlush();
-  int w, h;
-  plat::RenderSize(&w, &h);
-  if (w <= 0 || h <= 0) return false;
-  // A multisampled back buffer reads back unresolved: resolve it into a single-sample
-  // framebuffer first and read that.
-  GLuint fbo = 0, rb = 0;
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(1, &rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadBuffer(GL_BACK);
-  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
+  // Inside a frame the back buffer is read as drawn so far. Between frames (after
+  // EndDrawing) the swap has left the back buffer undefined by the book, so the copy of
+  // the frame just shown is read when one was kept; the first such picture reads the back
+  // buffer as the swap left it (intact where swapping copies, as under X and on most
+  // desktop drivers) and turns on the copy for every later frame.
+  if (g_inFrame) {
+    plat::BatchFlush();
+    if (!ResolveBackBuffer()) return false;
+  } else if (!g_frameCopy.valid) {
+    if (!ResolveBackBuffer()) return false;
+    g_keepFrames = true;
+  }
+  int w = g_frameCopy.w, h = g_frameCopy.h;
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_frameCopy.fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  glDeleteRenderbuffers(1, &rb);
-  glDeleteFramebuffers(1, &fbo);
 
   // GL rows run bottom-up; the PNG is written top-down with opaque alpha.
   std::vector<unsigned char> upright(pixels.size());
