@@ -52,9 +52,15 @@ void Blob(Model& m, V3 c, V3 r, int seg, int rings, double jitter, unsigned seed
   }
 }
 
+// The outline of a rock: its rings of points from the base up, and the apex.
+struct RockShape {
+  std::vector<std::vector<V3>> rings;
+  V3 apex;
+};
+
 // A rock: a jittered dome on a flat base slightly below the ground, its top at `top`.
 // seg * (2 * rings - 1) + seg - 2 triangles.
-void Rock(Model& m, V3 c, double rx, double rz, double top, int seg, int rings, unsigned seed) {
+RockShape Rock(Model& m, V3 c, double rx, double rz, double top, int seg, int rings, unsigned seed) {
   Jit j(seed);
   double base = c.y;
   std::vector<std::vector<V3>> ring(static_cast<size_t>(rings));
@@ -64,8 +70,8 @@ void Rock(Model& m, V3 c, double rx, double rz, double top, int seg, int rings, 
     for (int i = 0; i < seg; i++) {
       double lon = 2 * kPi * (i + 0.5 * (k & 1) + j.R(-0.2, 0.2)) / seg;
       double f = std::cos(lat) * j.R(0.78, 1.0);
-      ring[static_cast<size_t>(k)].push_back({c.x + rx * f * std::cos(lon), h + j.R(-0.08, 0.08) * (top - base),
-                                              c.z + rz * f * std::sin(lon)});
+      double dy = k == 0 ? 0 : j.R(-0.08, 0.08) * (top - base);
+      ring[static_cast<size_t>(k)].push_back({c.x + rx * f * std::cos(lon), h + dy, c.z + rz * f * std::sin(lon)});
     }
   }
   V3 apex{c.x + j.R(-0.15, 0.15) * rx, top, c.z + j.R(-0.15, 0.15) * rz};
@@ -77,6 +83,36 @@ void Rock(Model& m, V3 c, double rx, double rz, double top, int seg, int rings, 
     }
     m.Tri(ring.back()[a], ring.back()[b], apex, (ring.back()[a] + ring.back()[b]) * 0.5 - mid);
     if (i > 0 && i + 1 < seg) m.Tri(ring[0][0], ring[0][a], ring[0][b], {0, -1, 0});
+  }
+  return {ring, apex};
+}
+
+// Collision for a rock: one box per height band [y0, y1], spanning `keep` of the extent
+// of the rock's horizontal section in the band's lower part, kept inside |x| <= hx and
+// |z| <= hz.
+void RockBoxes(Model& m, const RockShape& r, const std::vector<double>& levels, double keep, double hx,
+               double hz) {
+  for (size_t l = 0; l + 1 < levels.size(); l++) {
+    double y = levels[l] + 0.3 * (levels[l + 1] - levels[l]);
+    double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+    auto cut = [&](V3 a, V3 b) {
+      if ((a.y - y) * (b.y - y) > 0 || a.y == b.y) return;
+      V3 p = a + (b - a) * ((y - a.y) / (b.y - a.y));
+      x0 = std::fmin(x0, p.x);
+      x1 = std::fmax(x1, p.x);
+      z0 = std::fmin(z0, p.z);
+      z1 = std::fmax(z1, p.z);
+    };
+    for (size_t k = 0; k < r.rings.size(); k++) {
+      for (size_t i = 0; i < r.rings[k].size(); i++) {
+        cut(r.rings[k][i], k + 1 < r.rings.size() ? r.rings[k + 1][i] : r.apex);
+        if (k + 1 < r.rings.size()) cut(r.rings[k][i], r.rings[k + 1][(i + 1) % r.rings[k].size()]);
+      }
+    }
+    if (x0 > x1) continue;
+    double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2, ex = (x1 - x0) / 2 * keep, ez = (z1 - z0) / 2 * keep;
+    m.CollBox(std::fmax(-hx, cx - ex), std::fmax(0.0, levels[l]), std::fmax(-hz, cz - ez), std::fmin(hx, cx + ex),
+              levels[l + 1], std::fmin(hz, cz + ez));
   }
 }
 
@@ -110,12 +146,17 @@ void Antenna(Model& m) {
   m.Meta("lamp", 1);
   m.Pt("light", 0, 19.9, 0);
   // Concrete footing and an equipment cabinet beside the mast.
+  // Concrete pads under the legs and an equipment cabinet between them.
   m.Mat("concrete");
-  m.Box(-1.4, -0.1, -1.4, 1.4, 0.3, 1.4);
+  for (int sx = -1; sx <= 1; sx += 2) {
+    for (int sz = -1; sz <= 1; sz += 2) m.Box(sx * 1.0 - 0.2, -0.1, sz * 1.0 - 0.2, sx * 1.0 + 0.2, 0.3, sz * 1.0 + 0.2);
+  }
   m.Mat("lightgray");
-  m.Box(-0.55, 0.3, -0.4, 0.55, 1.8, 0.4);
+  m.Box(-0.75, 0, -0.75, 0.75, 2.6, 0.75);
+  m.Box(-0.8, 2.6, -0.8, 0.8, 2.7, 0.8);
   m.Mat("dark");
-  m.Box(-0.4, 0.4, -0.43, 0.4, 1.6, -0.4);
+  m.Box(-0.35, 0, -0.78, 0.35, 2.0, -0.75);
+  m.Box(0.75, 1.6, -0.3, 0.8, 2.2, 0.3);
   // The red and white painted lattice.
   for (int s = 0; s < 4; s++) {
     m.Mat(s & 1 ? "white" : "red");
@@ -137,9 +178,9 @@ void Antenna(Model& m) {
   m.Box(-0.36, 18.6, -0.36, 0.36, 18.75, 0.36);
   m.Mat("glow");
   m.Cyl({0, 19.65, 0}, {0, 20, 0}, 0.16, 0.12, 8);
-  m.CollBox(-1.0, 0, -1.0, 1.0, 7, 1.0);
-  m.CollBox(-0.75, 7, -0.75, 0.75, 14, 0.75);
-  m.CollBox(-0.5, 14, -0.5, 0.5, 20, 0.5);
+  // The braced foot of the mast with the radio hut inside it; higher up the open lattice
+  // is out of reach and lets shots through.
+  m.CollBox(-1.2, 0, -1.2, 1.2, 3.75, 1.2);
 }
 
 // One upright oil drum standing at (x, y, z).
@@ -244,7 +285,7 @@ void Billboard(Model& m) {
   m.Box(-3.1, 3.45, -0.75, 3.1, 3.52, -0.15);
   for (double x : {-2.0, 0.0, 2.0}) Bar(m, {x, 3.52, -0.65}, {x, 3.85, -0.95}, 0.03);
   m.CollBox(-0.32, 0, -0.32, 0.32, 3.6, 0.32);
-  m.CollBox(-3.1, 3.45, -0.75, 3.1, 6.8, 0.25);
+  m.CollBox(-3.1, 3.45, -0.2, 3.1, 6.8, 0.25);
 }
 
 // ---- Nature -----------------------------------------------------------------------------
@@ -265,11 +306,11 @@ void Cactus(Model& m) {
   m.Cyl({0, -0.05, 0}, {0, 2.9, 0}, 0.24, 0.2, 8, false);
   Blob(m, {0, 2.9, 0}, {0.2, 0.2, 0.2}, 8, 3, 0, 5);
   auto arm = [&](double s, double y, double h) {
-    double r = 0.13;
-    m.Cyl({0, y, 0}, {s * 0.42, y, 0}, r, r, 6, false);
-    Blob(m, {s * 0.42, y, 0}, {r, r, r}, 6, 3, 0, 7);
-    m.Cyl({s * 0.42, y, 0}, {s * 0.42, y + h, 0}, r, r * 0.9, 6, false);
-    Blob(m, {s * 0.42, y + h, 0}, {r * 0.9, r * 0.9, r * 0.9}, 6, 3, 0, 9);
+    double r = 0.11;
+    m.Cyl({0, y, 0}, {s * 0.34, y, 0}, r, r, 6, false);
+    Blob(m, {s * 0.34, y, 0}, {r, r, r}, 6, 3, 0, 7);
+    m.Cyl({s * 0.34, y, 0}, {s * 0.34, y + h, 0}, r, r * 0.9, 6, false);
+    Blob(m, {s * 0.34, y + h, 0}, {r * 0.9, r * 0.9, r * 0.9}, 6, 3, 0, 9);
   };
   arm(1, 1.3, 0.9);
   arm(-1, 1.7, 0.7);
@@ -441,11 +482,11 @@ void FenceWire(Model& m) {
 void FenceWood(Model& m) {
   // Farm fence: three posts and three split rails, a 4.2 m piece along x.
   m.Mat("wood2");
-  for (double x : {-2.02, 0.0, 2.02}) m.Box(x - 0.08, -0.1, -0.08, x + 0.08, 1.25, 0.08);
+  for (double x : {-2.01, 0.0, 2.01}) m.Box(x - 0.08, -0.1, -0.08, x + 0.08, 1.25, 0.08);
   m.Mat("wood");
   for (double y : {0.3, 0.65, 1.0}) m.Box(-2.1, y, 0.08, 2.1, y + 0.14, 0.12);
   m.Mat("dark");
-  for (double x : {-2.02, 0.0, 2.02}) m.Box(x - 0.09, 1.22, -0.09, x + 0.09, 1.27, 0.09);
+  for (double x : {-2.01, 0.0, 2.01}) m.Box(x - 0.09, 1.22, -0.09, x + 0.09, 1.27, 0.09);
   m.CollBox(-2.1, 0, -0.1, 2.1, 1.25, 0.12);
 }
 
@@ -485,13 +526,13 @@ void Generator(Model& m) {
 void HayBale(Model& m) {
   // Round bale lying along x, with twine bands.
   m.Mat("sand");
-  m.Cyl({-0.8, 0.6, 0}, {0.8, 0.6, 0}, 0.6, 0.6, 12);
+  m.Cyl({-0.8, 0.6, 0}, {0.8, 0.6, 0}, 0.62, 0.62, 12);
   m.Mat("fabric");
   for (int s = -1; s <= 1; s += 2) {
     m.Cyl({s * 0.8, 0.6, 0}, {s * 0.82, 0.6, 0}, 0.5, 0.35, 12);
-    for (double x : {0.3, 0.6}) m.Cyl({s * x - 0.02, 0.6, 0}, {s * x + 0.02, 0.6, 0}, 0.61, 0.61, 12, false);
+    for (double x : {0.3, 0.6}) m.Cyl({s * x - 0.02, 0.6, 0}, {s * x + 0.02, 0.6, 0}, 0.63, 0.63, 12, false);
   }
-  m.CollBox(-0.82, 0, -0.56, 0.82, 1.2, 0.56);
+  m.CollBox(-0.82, 0, -0.58, 0.82, 1.19, 0.58);
 }
 
 // ---- Lamps ------------------------------------------------------------------------------
@@ -621,8 +662,11 @@ void RadarDish(Model& m) {
   m.Cyl({0, 0, -1.4}, {0, 0, -1.7}, 0.12, 0.18, 8);
   m.Pop();
   m.CollBox(-1.5, 0, -1.5, 1.5, 2.6, 1.5);
-  m.CollBox(-0.8, 2.6, -0.35, 0.8, 5.4, 0.35);
-  m.CollBox(-2.2, 3.3, -2.4, 2.2, 7.0, 0.4);
+  m.CollBox(-0.8, 2.6, -0.35, 0.8, 4.4, 0.35);
+  // The tilted dish in three bands: its narrow top, its full width, its narrow foot.
+  m.CollBox(-1.3, 6.0, -0.25, 1.3, 7.0, 0.4);
+  m.CollBox(-2.0, 4.4, -1.05, 2.0, 6.0, 0.05);
+  m.CollBox(-1.5, 3.4, -1.85, 1.5, 4.4, -1.05);
 }
 
 // ---- Rocks ------------------------------------------------------------------------------
@@ -630,29 +674,26 @@ void RadarDish(Model& m) {
 void RockA(Model& m) {
   m.Meta("h", 2);
   m.Mat("stone");
-  Rock(m, {0, -0.25, 0}, 1.2, 1.05, 2.0, 7, 4, 11);
-  m.CollBox(-1.0, 0, -0.9, 1.0, 1.2, 0.9);
-  m.CollBox(-0.65, 1.2, -0.6, 0.65, 1.9, 0.6);
+  RockShape r = Rock(m, {0, -0.25, 0}, 1.2, 1.05, 2.0, 7, 4, 11);
+  RockBoxes(m, r, {0, 0.8, 1.4, 1.85}, 0.9, 1.2, 1.2);
 }
 
 void RockB(Model& m) {
   m.Meta("h", 4.2);
   m.Mat("stone2");
-  Rock(m, {0, -0.4, 0}, 2.5, 2.2, 4.2, 7, 4, 23);
-  m.CollBox(-2.1, 0, -1.85, 2.1, 2.2, 1.85);
-  m.CollBox(-1.4, 2.2, -1.25, 1.4, 4.0, 1.25);
+  RockShape r = Rock(m, {0, -0.4, 0}, 2.5, 2.2, 4.2, 7, 4, 23);
+  RockBoxes(m, r, {0, 1.0, 2.2, 3.2, 4.0}, 1.0, 2.5, 2.5);
 }
 
 void RockCliff(Model& m) {
   // A 12 m long rock face along x, 6 m deep and 9 m high: one tall mass and a lower shoulder.
   m.Meta("h", 9);
   m.Mat("stone");
-  Rock(m, {-1.2, -0.6, 0.2}, 4.8, 2.8, 9, 8, 4, 31);
+  RockShape big = Rock(m, {-1.2, -0.6, 0.2}, 4.8, 2.8, 9, 8, 4, 31);
   m.Mat("stone2");
-  Rock(m, {3.3, -0.5, -0.3}, 2.6, 2.5, 5.5, 6, 3, 37);
-  m.CollBox(-5.6, 0, -2.3, 3.2, 4.5, 2.5);
-  m.CollBox(-4.2, 4.5, -1.5, 1.8, 8.4, 1.8);
-  m.CollBox(1.2, 0, -2.4, 5.5, 3.8, 1.8);
+  RockShape low = Rock(m, {3.3, -0.5, -0.3}, 2.6, 2.5, 5.5, 6, 3, 37);
+  RockBoxes(m, big, {0, 3.5, 6.5, 8.6}, 1.0, 6, 3);
+  RockBoxes(m, low, {0, 2.8, 5.0}, 1.0, 6, 3);
 }
 
 // ---- Sandbags, signs, silo, tanks, tent, tyres -----------------------------------------
@@ -774,9 +815,13 @@ void TankBig(Model& m) {
   m.Mat("dark");
   m.Cyl({r - 0.2, 0.8, 0}, {r + 0.35, 0.8, 0}, 0.25, 0.25, 8);
   m.Cyl({r + 0.28, 0.8, 0}, {r + 0.35, 0.8, 0}, 0.33, 0.33, 8);
-  m.CollBox(-6.8, 0, -2.4, 6.8, h, 2.4);
-  m.CollBox(-2.4, 0, -6.8, 2.4, h, 6.8);
-  m.CollBox(-4.95, 0, -4.95, 4.95, 10.7, 4.95);
+  // Five boxes around the round shell, their corners a little outside it at 15, 32, 45,
+  // 58 and 75 degrees.
+  m.CollBox(-7.05, 0, -1.9, 7.05, h, 1.9);
+  m.CollBox(-1.9, 0, -7.05, 1.9, h, 7.05);
+  m.CollBox(-6.2, 0, -3.85, 6.2, h, 3.85);
+  m.CollBox(-3.85, 0, -6.2, 3.85, h, 6.2);
+  m.CollBox(-5.15, 0, -5.15, 5.15, 10.5, 5.15);
 }
 
 void TankH(Model& m) {
@@ -951,7 +996,7 @@ void TreePalm(Model& m) {
   V3 pts[6];
   for (int i = 0; i <= 5; i++) {
     double t = i / 5.0;
-    pts[i] = {1.3 * t * t, -0.1 + 7.3 * t, 0};
+    pts[i] = {1.0 * t * t, -0.1 + 7.3 * t, 0};
   }
   for (int i = 0; i < 5; i++) {
     m.Mat(i & 1 ? "wood2" : "bark");
@@ -1131,6 +1176,7 @@ void Well(Model& m) {
   m.CollBox(-0.88, 0, -0.88, 0.88, 0.95, 0.88);
   m.CollBox(-0.86, 0.95, -0.08, -0.7, 2.1, 0.08);
   m.CollBox(0.7, 0.95, -0.08, 0.86, 2.1, 0.08);
+  m.CollBox(-1, 2.0, -0.7, 1, 2.55, 0.7);
 }
 
 }  // namespace
