@@ -914,7 +914,7 @@ void Tier(Model& m, double y0, double y1, double r, int seg, unsigned seed, bool
   if (snowCap) {
     // Snow lies on the upper slope: a thinner cone just above it. seg triangles.
     m.Mat("snow");
-    double t = 0.6;
+    double t = 0.3;
     for (int i = 0; i < seg; i++) {
       V3 a = rim[static_cast<size_t>(i)], b = rim[static_cast<size_t>((i + 1) % seg)];
       V3 a2 = apex + (a - apex) * (1 - t), b2 = apex + (b - apex) * (1 - t);
