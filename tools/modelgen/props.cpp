@@ -186,17 +186,17 @@ void Antenna(Model& m) {
 // One upright oil drum standing at (x, y, z).
 void Drum(Model& m, double x, double y, double z, const char* paint) {
   m.Mat(paint);
-  m.Cyl({x, y, z}, {x, y + 0.88, z}, 0.29, 0.29, 12);
+  m.Cyl({x, y, z}, {x, y + 0.88, z}, 0.29, 0.29, 10);
   m.Mat("dark");
   for (double h : {0.0, 0.3, 0.58, 0.86})
-    m.Cyl({x, y + h, z}, {x, y + h + 0.03, z}, 0.3, 0.3, 12, false);
+    m.Cyl({x, y + h, z}, {x, y + h + 0.03, z}, 0.3, 0.3, 10, false);
   m.Cyl({x + 0.15, y + 0.88, z}, {x + 0.15, y + 0.9, z}, 0.04, 0.04, 6);
 }
 
 void BarrelModel(Model& m) {
   Drum(m, 0, 0, 0, "red");
   m.Mat("white");
-  m.Cyl({0, 0.4, 0}, {0, 0.5, 0}, 0.292, 0.292, 12, false);
+  m.Cyl({0, 0.4, 0}, {0, 0.5, 0}, 0.292, 0.292, 10, false);
   m.CollBox(-0.3, 0, -0.3, 0.3, 0.9, 0.3);
 }
 
