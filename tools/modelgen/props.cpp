@@ -780,14 +780,14 @@ void TankBig(Model& m) {
   // a caged ladder.
   m.Meta("h", 10.7);
   m.Meta("radius", 7);
-  const double r = 7.0, h = 10.0;
+  const double r = 7.0, h = 9.7;  // shell top; the railing reaches 10.7
   m.Mat("concrete");
   m.Cyl({0, -0.1, 0}, {0, 0.3, 0}, r + 0.3, r + 0.3, 24);
   m.Mat("white");
   m.Cyl({0, 0.3, 0}, {0, h, 0}, r, r, 24, false);
   m.Mat("lightgray");
-  m.Cyl({0, h, 0}, {0, 10.7, 0}, r + 0.05, 0.8, 24, false);
-  m.Cyl({0, 10.65, 0}, {0, 10.7, 0}, 0.8, 0.8, 12);
+  m.Cyl({0, h, 0}, {0, h + 0.7, 0}, r + 0.05, 0.8, 24, false);
+  m.Cyl({0, h + 0.65, 0}, {0, h + 0.7, 0}, 0.8, 0.8, 12);
   m.Mat("metal");
   for (double y : {2.6, 5.2, 7.8}) m.Cyl({0, y, 0}, {0, y + 0.12, 0}, r + 0.04, r + 0.04, 24, false);
   // Roof railing, and a red band with the company stripe.
@@ -800,7 +800,7 @@ void TankBig(Model& m) {
     Bar(m, {p.x, h, p.z}, p, 0.025);
   }
   m.Mat("red");
-  m.Cyl({0, 8.6, 0}, {0, 9.2, 0}, r + 0.02, r + 0.02, 24, false);
+  m.Cyl({0, 8.4, 0}, {0, 9.0, 0}, r + 0.02, r + 0.02, 24, false);
   // Ladder up the -z side with a cage.
   m.Mat("metal");
   for (double x : {-0.25, 0.25}) Bar(m, {x, 0.3, -r - 0.25}, {x, h + 1.0, -r - 0.25}, 0.03);
@@ -821,7 +821,7 @@ void TankBig(Model& m) {
   m.CollBox(-1.9, 0, -7.05, 1.9, h, 7.05);
   m.CollBox(-6.2, 0, -3.85, 6.2, h, 3.85);
   m.CollBox(-3.85, 0, -6.2, 3.85, h, 6.2);
-  m.CollBox(-5.15, 0, -5.15, 5.15, 10.5, 5.15);
+  m.CollBox(-5.15, 0, -5.15, 5.15, h + 0.5, 5.15);
 }
 
 void TankH(Model& m) {
