@@ -418,9 +418,12 @@ TEST_F(PackWalk, CatalogueCheckReportsFaults) {
   EXPECT_TRUE(has("gun_02: no magazine group"));
   EXPECT_TRUE(has("gun_03: out of catalogue order"));
   EXPECT_TRUE(has("stranger: not in the catalogue"));
-  // Models not authored yet count only when the whole catalogue is required.
+  // A sound model is not reported; models left out are.
   EXPECT_FALSE(has("antenna"));
   models.erase(models.begin());
+  for (size_t i = 0; i < models.size(); i++) {
+    if (models[i].name == "antenna") models.erase(models.begin() + static_cast<long>(i));
+  }
   fails = CheckModelCatalogue(models, true);
   EXPECT_TRUE(has("gun_00: missing"));
   EXPECT_TRUE(has("antenna: missing"));
