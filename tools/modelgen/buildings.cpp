@@ -11,9 +11,6 @@ namespace mkit {
 
 namespace {
 
-Hole Door(double c, double w, double h) { return {c - w / 2, c + w / 2, 0, h}; }
-Hole Win(double c, double w, double y0, double y1) { return {c - w / 2, c + w / 2, y0, y1}; }
-
 // Four walls of thickness t on [x0, x1] x [z0, z1], 0..h high: front (z0) and back (z1)
 // walls run the full width, the side walls (x0 left, x1 right) fit between them.
 struct Shell {

@@ -20,6 +20,10 @@ struct Hole {
   double a0, a1, y0, y1;
 };
 
+// A door centred at c along the wall, w wide and h high; a window from y0 to y1.
+inline Hole Door(double c, double w, double h) { return {c - w / 2, c + w / 2, 0, h}; }
+inline Hole Win(double c, double w, double y0, double y1) { return {c - w / 2, c + w / 2, y0, y1}; }
+
 // Box of a wall that runs along x ('x', across it is z) or along z ('z', across it is x).
 inline void RunBox(Model& m, char run, double a0, double a1, double t0, double t1, double y0, double y1,
                    bool coll) {
