@@ -566,8 +566,8 @@ void Shop(Model& m) {
 
 // ---- Warehouse ------------------------------------------------------------------------
 
-// Corrugated-steel warehouse with a low roof: two roller doors for lorries (front and
-// back), a side door, high window strips, crates along the walls.
+// Corrugated-steel warehouse with a low roof: roller doors for lorries at the front, the
+// back and the east side, high window strips, crates along the walls.
 void Warehouse(Model& m) {
   m.Meta("h", 8.6);
   m.Meta("w", 24);
@@ -578,7 +578,7 @@ void Warehouse(Model& m) {
   s.front = {Win(-9.5, 2.4, w0, w1), Door(-5, 5.0, 5.0), Win(2.0, 2.4, w0, w1), Win(8.0, 2.4, w0, w1)};
   s.back = {Win(-8.0, 2.4, w0, w1), Win(-2.0, 2.4, w0, w1), Door(5, 5.0, 5.0), Win(9.5, 2.4, w0, w1)};
   s.left = {Win(-3.0, 2.4, w0, w1), Win(3.0, 2.4, w0, w1)};
-  s.right = {Door(0, 1.6, 2.3)};
+  s.right = {Door(0, 3.6, 4.0)};
   Walls(m, s);
   m.Pt("door", -5, 0, -z + t / 2);
   m.Pt("door1", 5, 0, z - t / 2);
@@ -608,7 +608,7 @@ void Warehouse(Model& m) {
   Solid(m, -4.0, 0, 4.6, 0.5, 1.2, 6.1);
   m.Mat("wood");
   Solid(m, 8.4, 0, 3.0, 11.3, 0.15, 5.0);
-  DoorLeaf(m, "dark", x - t - 0.06, x - t, 0.8, 2.3, 2.2);
+  m.Cyl({x - t - 0.25, 4.3, -1.8}, {x - t - 0.25, 4.3, 1.8}, 0.22, 0.22, 8);
 }
 
 }  // namespace

@@ -657,7 +657,7 @@ void Hangar(Model& m) {
   m.Meta("d", 28);
   const double x = 12, z = 14, t = 0.4, wall = 7, rise = 3;
   TrimmedWall(m, "lightgray", "yellow", 'x', -x, x, -z, -z + t, 0, wall, {Door(0, 16, 6.5)});
-  TrimmedWall(m, "lightgray", "dark", 'x', -x, x, z - t, z, 0, wall, {Door(6, 1.8, 2.4)});
+  TrimmedWall(m, "lightgray", "dark", 'x', -x, x, z - t, z, 0, wall, {Door(6, 3.6, 3.6)});
   std::vector<Hole> side;
   for (double a : {-9.0, -3.0, 3.0, 9.0}) side.push_back(Win(a, 3.0, 4.8, 6.2));
   TrimmedWall(m, "lightgray", "dark", 'z', -z + t, z - t, -x, -x + t, 0, wall, side);

@@ -37,30 +37,30 @@ inline void RunBox(Model& m, char run, double a0, double a1, double t0, double t
   }
 }
 
-// A wall from a0 to a1 along its run, t0..t1 across, y0..y1 high, with openings. Openings
-// over the same span stack (a door with a window above it); the wall is cut into full
-// height piers between spans and sill, middle and lintel pieces inside each span, each
-// with its own collision box when coll is set.
+// A wall from a0 to a1 along its run, t0..t1 across, y0..y1 high, with openings. The run
+// is cut at every opening's ends; each stretch becomes one full-height pier where no
+// opening covers it, or the pieces below, between and above the openings that cover it
+// (a door with a window above it), each with its own collision box when coll is set.
 inline void WallRun(Model& m, char run, double a0, double a1, double t0, double t1, double y0, double y1,
                     std::vector<Hole> holes, bool coll = true) {
-  std::sort(holes.begin(), holes.end(), [](const Hole& p, const Hole& q) {
-    return p.a0 != q.a0 ? p.a0 < q.a0 : p.y0 < q.y0;
-  });
-  double cursor = a0;
-  size_t i = 0;
-  while (i < holes.size()) {
-    double s0 = holes[i].a0, s1 = holes[i].a1;
-    RunBox(m, run, cursor, s0, t0, t1, y0, y1, coll);
+  std::sort(holes.begin(), holes.end(), [](const Hole& p, const Hole& q) { return p.y0 < q.y0; });
+  std::vector<double> cuts = {a0, a1};
+  for (const Hole& h : holes) {
+    cuts.push_back(std::clamp(h.a0, a0, a1));
+    cuts.push_back(std::clamp(h.a1, a0, a1));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  for (size_t i = 0; i + 1 < cuts.size(); i++) {
+    double s0 = cuts[i], s1 = cuts[i + 1];
     double y = y0;
-    while (i < holes.size() && holes[i].a0 == s0) {
-      RunBox(m, run, s0, s1, t0, t1, y, holes[i].y0, coll);
-      y = holes[i].y1;
-      i++;
+    for (const Hole& h : holes) {
+      if (h.a0 > s0 + 1e-9 || h.a1 < s1 - 1e-9) continue;
+      RunBox(m, run, s0, s1, t0, t1, y, h.y0, coll);
+      y = std::max(y, h.y1);
     }
     RunBox(m, run, s0, s1, t0, t1, y, y1, coll);
-    cursor = s1;
   }
-  RunBox(m, run, cursor, a1, t0, t1, y0, y1, coll);
 }
 
 // A frame around an opening, drawn just proud of both wall faces (no collision): posts,
