@@ -301,8 +301,10 @@ void DistTower(Model& m) {
   m.Ellipsoid({0, top, 0}, {r, 1.7, r}, 16, 4, 0, 90);
   m.Mat("dark");
   m.Cyl({0, 27.9, 0}, {0, 28, 0}, 0.3, 0.3, 8);
-  m.CollBox(-r, 0.6, -0.9, r, top, 0.9);
-  m.CollBox(-0.9, 0.6, -r, 0.9, top, r);
+  // Collision: two bars and a square, all inside the sixteen-sided drum.
+  m.CollBox(-1.6, 0.6, -0.45, 1.6, top, 0.45);
+  m.CollBox(-0.45, 0.6, -1.6, 0.45, top, 1.6);
+  m.CollBox(-1.15, 0.6, -1.15, 1.15, top, 1.15);
   // Platforms with rails.
   for (double y : {7.0, 14.0, 21.0}) {
     m.Mat("metal");
@@ -331,7 +333,7 @@ void FlareStack(Model& m) {
   Solid(m, -1.3, 0, -1.3, 1.3, 0.8, 1.3);
   m.Mat("lightgray");
   m.Cyl({0, 0.8, 0}, {0, 28.4, 0}, 0.45, 0.4, 10);
-  m.CollBox(-0.4, 0.8, -0.4, 0.4, 28.4, 0.4);
+  m.CollBox(-0.27, 0.8, -0.27, 0.27, 28.4, 0.27);
   m.Mat("red");
   for (double y : {8.0, 16.0, 24.0}) m.Cyl({0, y, 0}, {0, y + 1.0, 0}, 0.47, 0.47, 10);
   m.Mat("dark");
@@ -611,7 +613,7 @@ void WallStone(Model& m) {
 }
 
 // Round castle tower 18 m to the flag top: a stone drum with slit windows, a corbelled
-// crown and battlements. Its collision is an octagon of three boxes inside the drum.
+// crown and battlements.
 void TowerRound(Model& m) {
   m.Meta("h", 18);
   const double r = 3.8, top = 15.2;
@@ -641,10 +643,11 @@ void TowerRound(Model& m) {
   m.Cyl({0, top + 0.5, 0}, {0, 18, 0}, 0.06, 0.05, 6);
   m.Mat("red");
   m.Box(0.06, 16.8, -0.02, 1.3, 17.7, 0.02);
-  const double a = r * std::cos(kPi / 8) * 0.96, b = r * std::sin(kPi / 8) * 0.96, c = r * 0.7;
+  // Two bars and a square inside the drum where it is narrowest (at the top).
+  const double a = 3.4, b = 1.1, c = 2.5;
   m.CollBox(-a, 0, -b, a, top + 1.3, b);
   m.CollBox(-b, 0, -a, b, top + 1.3, a);
-  m.CollBox(-c * 0.96, 0, -c * 0.96, c * 0.96, top + 1.3, c * 0.96);
+  m.CollBox(-c, 0, -c, c, top + 1.3, c);
 }
 
 // ---- Hangar and stall -----------------------------------------------------------------
