@@ -293,13 +293,13 @@ void Church(Model& m) {
   m.Mat("brass");
   m.Box(-0.04, 1.02, 5.86, 0.04, 1.5, 5.94);
   m.Box(-0.16, 1.3, 5.86, 0.16, 1.36, 5.94);
-  // Coloured glass in the nave windows.
+  // Glass in the nave windows; drawn panes collide like the walls.
   m.Mat("glass");
   for (double wz : {-1.2, 1.6, 4.4}) {
-    m.Box(-nx + t / 2 - 0.02, 1.6, wz - 0.5, -nx + t / 2 + 0.02, 4.2, wz + 0.5);
-    m.Box(nx - t / 2 - 0.02, 1.6, wz - 0.5, nx - t / 2 + 0.02, 4.2, wz + 0.5);
+    Solid(m, -nx + t / 2 - 0.02, 1.6, wz - 0.5, -nx + t / 2 + 0.02, 4.2, wz + 0.5);
+    Solid(m, nx - t / 2 - 0.02, 1.6, wz - 0.5, nx - t / 2 + 0.02, 4.2, wz + 0.5);
   }
-  m.Box(-0.6, 2.2, nz1 - t / 2 - 0.02, 0.6, 4.3, nz1 - t / 2 + 0.02);
+  Solid(m, -0.6, 2.2, nz1 - t / 2 - 0.02, 0.6, 4.3, nz1 - t / 2 + 0.02);
 }
 
 // ---- Garage ---------------------------------------------------------------------------
@@ -394,9 +394,10 @@ void GasStation(Model& m) {
   s.right = {Win(1.0, 1.2, 1.2, 2.2)};
   Walls(m, s);
   m.Pt("door", sx0 + t / 2, 0, -1.0);
+  // Display glass: drawn panes stop bodies and shots like the walls.
   m.Mat("glass");
-  m.Box(sx0 + t / 2 - 0.02, 0.6, 0.7, sx0 + t / 2 + 0.02, 2.5, 4.1);
-  m.Box(4.2, 0.6, sz0 + t / 2 - 0.02, 7.8, 2.5, sz0 + t / 2 + 0.02);
+  Solid(m, sx0 + t / 2 - 0.02, 0.6, 0.7, sx0 + t / 2 + 0.02, 2.5, 4.1);
+  Solid(m, 4.2, 0.6, sz0 + t / 2 - 0.02, 7.8, 2.5, sz0 + t / 2 + 0.02);
   m.Mat("concrete");
   Solid(m, sx0, h, sz0, sx1, h + 0.2, sz1);
   // Sign band on the shop roof.
@@ -538,10 +539,10 @@ void Shop(Model& m) {
   m.Pt("door1", 2.6, 0, z1 - t / 2);
   m.Mat("concrete");
   Solid(m, -x, h, z0, x, h + 0.2, z1);
-  // Display glass.
+  // Display glass: drawn panes stop bodies and shots like the walls.
   m.Mat("glass");
   for (int side = -1; side <= 1; side += 2)
-    m.Box(side * 2.4 - 1.1, 0.6, z0 + t / 2 - 0.02, side * 2.4 + 1.1, 2.5, z0 + t / 2 + 0.02);
+    Solid(m, side * 2.4 - 1.1, 0.6, z0 + t / 2 - 0.02, side * 2.4 + 1.1, 2.5, z0 + t / 2 + 0.02);
   // Sign board and the awning (its collision is above head height).
   m.Mat("red");
   m.Box(-3.6, h + 0.2, z0 - 0.05, 3.6, 4.3, z0 + 0.1);
