@@ -91,6 +91,7 @@ TEST(Island, LootIsReachableAndTheRingHolds) {
     EXPECT_LT(std::sqrt(p.x * p.x + p.z * p.z), 284.0f);
   }
   // Walking outward in many directions stops at the ring.
+  int reached = 0;
   for (int k = 0; k < 16; k++) {
     const float yaw = 6.2831853f * static_cast<float>(k) / 16.0f + 0.1f;
     const float dx = -std::sin(yaw), dz = -std::cos(yaw);
@@ -111,8 +112,11 @@ TEST(Island, LootIsReachableAndTheRingHolds) {
     // Obstacles may stop a walk early; the ring itself sits beyond 280 m.
     if (best > 279) {
       EXPECT_GT(best, 280.0f) << yaw;
+      reached++;
     }
   }
+  // Most walks are open all the way to the ring.
+  EXPECT_GE(reached, 10);
 }
 
 TEST(Kale, NoScatteredPropNearASpawn) {
