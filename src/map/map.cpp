@@ -85,20 +85,10 @@ bool Map::CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, 
 }
 
 bool Map::AABBOverlap(Vec3 feet, float r, float h) const {
-  int cx0, cz0, cx1, cz1;
-  if (!CellRange(feet.x - r, feet.z - r, feet.x + r, feet.z + r, cx0, cz0, cx1, cz1)) return false;
-  for (int cz = cz0; cz <= cz1; cz++) {
-    for (int cx = cx0; cx <= cx1; cx++) {
-      const int c = cx + cz * cols;
-      for (int i = cellStart[c]; i < cellStart[c + 1]; i++) {
-        const Box& b = boxes[cellBoxes[i]];
-        if (b.min.x < feet.x + r && b.max.x > feet.x - r && b.min.z < feet.z + r &&
-            b.max.z > feet.z - r && feet.y < b.max.y - 0.001f && feet.y + h > b.min.y + 0.001f)
-          return true;
-      }
-    }
-  }
-  return false;
+  return VisitBoxes(feet.x - r, feet.z - r, feet.x + r, feet.z + r, [&](const Box& b) {
+    return b.min.x < feet.x + r && b.max.x > feet.x - r && b.min.z < feet.z + r &&
+           b.max.z > feet.z - r && feet.y < b.max.y - 0.001f && feet.y + h > b.min.y + 0.001f;
+  });
 }
 
 float Map::RayCast(Vec3 o, Vec3 d, float maxDist) const {

@@ -96,6 +96,23 @@ class Map {
   // Broad-phase cell range of a query rectangle; false when it touches no cell.
   bool CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, int& cx1,
                  int& cz1) const;
+  // Calls visit(box) for the boxes of the broad-phase cells under the rectangle: cells in
+  // row order, and within a cell the boxes in the order they were added (a box spanning
+  // several cells comes once per cell). The order is fixed, so movement built on it gives
+  // the same bits everywhere. Stops and returns true as soon as visit returns true.
+  template <typename Visit>
+  bool VisitBoxes(float x0, float z0, float x1, float z1, Visit&& visit) const {
+    int cx0, cz0, cx1, cz1;
+    if (!CellRange(x0, z0, x1, z1, cx0, cz0, cx1, cz1)) return false;
+    for (int cz = cz0; cz <= cz1; cz++) {
+      for (int cx = cx0; cx <= cx1; cx++) {
+        const int c = cx + cz * cols;
+        for (int i = cellStart[c]; i < cellStart[c + 1]; i++)
+          if (visit(boxes[cellBoxes[i]])) return true;
+      }
+    }
+    return false;
+  }
 
   int32_t id = 0;
   const char* key = "dust";

@@ -102,20 +102,10 @@ void Map::BuildNav() {
 }
 
 bool Map::NavPointClear(float x, float z, float r) const {
-  int cx0, cz0, cx1, cz1;
-  if (!CellRange(x - r, z - r, x + r, z + r, cx0, cz0, cx1, cz1)) return true;
-  for (int cz = cz0; cz <= cz1; cz++) {
-    for (int cx = cx0; cx <= cx1; cx++) {
-      const int c = cx + cz * cols;
-      for (int i = cellStart[c]; i < cellStart[c + 1]; i++) {
-        const Box& b = boxes[cellBoxes[i]];
-        if (b.max.y > kNavMaxLow && b.min.x < x + r && b.max.x > x - r && b.min.z < z + r &&
-            b.max.z > z - r)
-          return false;
-      }
-    }
-  }
-  return true;
+  return !VisitBoxes(x - r, z - r, x + r, z + r, [&](const Box& b) {
+    return b.max.y > kNavMaxLow && b.min.x < x + r && b.max.x > x - r && b.min.z < z + r &&
+           b.max.z > z - r;
+  });
 }
 
 bool Map::NearestFree(const Vec3& p, int& cx, int& cz) const {

@@ -70,35 +70,26 @@ void MoveAxis(const Map& map, Vec3& pos, Vec3& vel, bool grounded, float h, int 
   float& axisVel = axis == 0 ? vel.x : vel.z;
   coord += delta;
 
-  int cx0, cz0, cx1, cz1;
-  if (!map.CellRange(pos.x - kHalf, pos.z - kHalf, pos.x + kHalf, pos.z + kHalf, cx0, cz0, cx1,
-                     cz1))
-    return;
-  for (int cz = cz0; cz <= cz1; cz++) {
-    for (int cx = cx0; cx <= cx1; cx++) {
-      const int c = cx + cz * map.cols;
-      for (int i = map.cellStart[c]; i < map.cellStart[c + 1]; i++) {
-        const Box& b = map.boxes[map.cellBoxes[i]];
-        // Tested against the position as already corrected by earlier boxes; a box met
-        // again in a second cell then no longer overlaps.
-        if (!(b.min.x < pos.x + kHalf && b.max.x > pos.x - kHalf && b.min.z < pos.z + kHalf &&
-              b.max.z > pos.z - kHalf && pos.y < b.max.y - 0.001f && pos.y + h > b.min.y + 0.001f))
-          continue;
-        if ((grounded || vel.y > kStepFallLimit) && b.max.y - pos.y <= kStepHeight) {
-          pos.y = b.max.y;
-          if (vel.y < 0) vel.y = 0;
-        } else if (delta > 0) {
-          coord = (axis == 0 ? b.min.x : b.min.z) - kHalf - 0.001f;
-          axisVel = 0;
-        } else if (delta < 0) {
-          coord = (axis == 0 ? b.max.x : b.max.z) + kHalf + 0.001f;
-          axisVel = 0;
-        }
-        // A zero delta has no direction to push against: an overlap that was already
-        // there (a spawn inside a prop, leaving a vehicle) is left alone on this axis.
-      }
+  map.VisitBoxes(pos.x - kHalf, pos.z - kHalf, pos.x + kHalf, pos.z + kHalf, [&](const Box& b) {
+    // Tested against the position as already corrected by earlier boxes; a box met again
+    // in a second cell then no longer overlaps.
+    if (!(b.min.x < pos.x + kHalf && b.max.x > pos.x - kHalf && b.min.z < pos.z + kHalf &&
+          b.max.z > pos.z - kHalf && pos.y < b.max.y - 0.001f && pos.y + h > b.min.y + 0.001f))
+      return false;
+    if ((grounded || vel.y > kStepFallLimit) && b.max.y - pos.y <= kStepHeight) {
+      pos.y = b.max.y;
+      if (vel.y < 0) vel.y = 0;
+    } else if (delta > 0) {
+      coord = (axis == 0 ? b.min.x : b.min.z) - kHalf - 0.001f;
+      axisVel = 0;
+    } else if (delta < 0) {
+      coord = (axis == 0 ? b.max.x : b.max.z) + kHalf + 0.001f;
+      axisVel = 0;
     }
-  }
+    // A zero delta has no direction to push against: an overlap that was already there
+    // (a spawn inside a prop, leaving a vehicle) is left alone on this axis.
+    return false;
+  });
 }
 
 void VerticalMove(const Map& map, Vec3& pos, Vec3& vel, bool& onGround, float h, float dt) {
@@ -113,32 +104,22 @@ void VerticalMove(const Map& map, Vec3& pos, Vec3& vel, bool& onGround, float h,
     onGround = true;
   }
 
-  int cx0, cz0, cx1, cz1;
-  if (!map.CellRange(pos.x - kHalf, pos.z - kHalf, pos.x + kHalf, pos.z + kHalf, cx0, cz0, cx1,
-                     cz1))
-    return;
-  for (int cz = cz0; cz <= cz1; cz++) {
-    for (int cx = cx0; cx <= cx1; cx++) {
-      const int c = cx + cz * map.cols;
-      for (int i = map.cellStart[c]; i < map.cellStart[c + 1]; i++) {
-        const Box& b = map.boxes[map.cellBoxes[i]];
-        if (!(b.min.x < pos.x + kHalf && b.max.x > pos.x - kHalf && b.min.z < pos.z + kHalf &&
-              b.max.z > pos.z - kHalf && pos.y < b.max.y - 0.0005f &&
-              pos.y + h > b.min.y + 0.0005f))
-          continue;
-        if (vel.y <= 0 && y0 >= b.max.y - kLandWindow) {
-          pos.y = b.max.y;
-          vel.y = 0;
-          onGround = true;
-        } else if (vel.y > 0) {
-          pos.y = b.min.y - h;
-          vel.y = 0;
-        }
-        // A box whose top was well above the old feet is a wall: the horizontal pass
-        // deals with it.
-      }
+  map.VisitBoxes(pos.x - kHalf, pos.z - kHalf, pos.x + kHalf, pos.z + kHalf, [&](const Box& b) {
+    if (!(b.min.x < pos.x + kHalf && b.max.x > pos.x - kHalf && b.min.z < pos.z + kHalf &&
+          b.max.z > pos.z - kHalf && pos.y < b.max.y - 0.0005f && pos.y + h > b.min.y + 0.0005f))
+      return false;
+    if (vel.y <= 0 && y0 >= b.max.y - kLandWindow) {
+      pos.y = b.max.y;
+      vel.y = 0;
+      onGround = true;
+    } else if (vel.y > 0) {
+      pos.y = b.min.y - h;
+      vel.y = 0;
     }
-  }
+    // A box whose top was well above the old feet is a wall: the horizontal pass deals
+    // with it.
+    return false;
+  });
 }
 
 void StepMove(const Map& map, Vec3& pos, Vec3& vel, bool& onGround, float& crouch,
