@@ -4,7 +4,6 @@
 # the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
@@ -48,9 +47,8 @@ case "${1:-}" in
     build_tests
     # The benchmarks are built too, so they keep compiling; they are run by "bench".
     build_release
-    export SDL_AUDIODRIVER=dummy
+    # The tests set their sound driver and leak suppressions themselves (CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd build/asan
     xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs" --timeout 600
