@@ -18,8 +18,10 @@ void House(G& g, const char* model, float x, float z, float yawDeg, uint8_t tier
   g.loot(x, z, tier, items, std::fmax(0.5f, std::fmin(hx, hz) * 0.7f));
 }
 
-void Road(Map& m, float x0, float z0, float x1, float z1) {
-  m.patches.push_back({x0, z0, x1, z1, 3, 255, 0, 92, 92, 96});
+// A road: drawn on the ground and kept free of scattered props.
+void Road(G& g, float x0, float z0, float x1, float z1) {
+  g.m.patches.push_back({x0, z0, x1, z1, 3, 255, 0, 92, 92, 96});
+  g.reserve(x0 - 1, z0 - 1, x1 + 1, z1 + 1);
 }
 
 void Region(Map& m, float x0, float z0, float x1, float z1, uint8_t palette, uint8_t r, uint8_t gr,
@@ -40,8 +42,8 @@ void BuildAda(Map& m) {
   SetBounds(m, -300, 300, -300, 300);
   m.islandRadius = 286;
   G g(m, 8085);
-  // Scatter stays on the island, inside the ring.
-  g.keepInside = 276;
+  // Scatter stays on the grass, leaving the beach inside the ring open.
+  g.keepInside = 258;
 
   // Nothing leaves the island: 600 invisible boxes on a circle of 284 m.
   for (int k = 0; k < 600; k++) {
@@ -62,20 +64,20 @@ void BuildAda(Map& m) {
   Region(m, 95, 95, 215, 215, 3, 160, 158, 150);
   Region(m, 95, -215, 215, -95, 3, 140, 140, 138);
   // Roads: the cross, the central square, the ring and a few branches.
-  Road(m, -4, -240, 4, 240);
-  Road(m, -240, -4, 240, 4);
-  Road(m, -20, -20, 20, 20);
-  Road(m, 0, -154, 150, -146);
-  Road(m, 146, -154, 154, 0);
-  Road(m, -150, -154, 0, -146);
-  Road(m, -150, 146, 0, 154);
-  Road(m, -154, 4, -146, 150);
-  Road(m, 0, 146, 150, 154);
-  Road(m, 146, 0, 154, 150);
-  Road(m, -154, -150, -146, -4);
-  Road(m, 0, 126, 176, 134);
-  Road(m, 172, 126, 180, 182);
-  Road(m, 80, 60, 88, 130);
+  Road(g, -4, -240, 4, 240);
+  Road(g, -240, -4, 240, 4);
+  Road(g, -20, -20, 20, 20);
+  Road(g, 0, -154, 150, -146);
+  Road(g, 146, -154, 154, 0);
+  Road(g, -150, -154, 0, -146);
+  Road(g, -150, 146, 0, 154);
+  Road(g, -154, 4, -146, 150);
+  Road(g, 0, 146, 150, 154);
+  Road(g, 146, 0, 154, 150);
+  Road(g, -154, -150, -146, -4);
+  Road(g, 0, 126, 176, 134);
+  Road(g, 172, 126, 180, 182);
+  Road(g, 80, 60, 88, 130);
 
   // Central town.
   House(g, "church", 0, -42, 0, 1, 3);
@@ -159,9 +161,6 @@ void BuildAda(Map& m) {
   House(g, "house_small", 90, -90, 0, 0, 2);
   House(g, "garage", 100, 100, 0, 0, 1);
   House(g, "house_big", -90, -80, 0, 1, 3);
-  // Keep the roads free of trees.
-  g.reserve(-6, -242, 6, 242);
-  g.reserve(-242, -6, 242, 6);
 
   // Clutter, then the forests, then whatever fills the rest.
   g.scatter({"barrel", "crate_wood", "pallet", "tire_stack", "barrier"}, 60, 108, 108, 200, 200, 3, kMargin,
