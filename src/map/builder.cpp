@@ -3,50 +3,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// Default look of every map before its builder runs.
-void ResetLook(Map& m) {
-  Map fresh;
-  m.key = fresh.key;
-  m.name = fresh.name;
-  std::copy(fresh.horizon, fresh.horizon + 3, m.horizon);
-  std::copy(fresh.zenith, fresh.zenith + 3, m.zenith);
-  m.fogCol = fresh.fogCol;
-  m.fogDen = fresh.fogDen;
-  m.sunCol = fresh.sunCol;
-  m.amb = fresh.amb;
-  m.sunDir = fresh.sunDir;
-  m.night = fresh.night;
-  m.clouds = fresh.clouds;
-  std::copy(fresh.paletteVar, fresh.paletteVar + 4, m.paletteVar);
-  m.islandRadius = 0;
-  std::copy(fresh.sea, fresh.sea + 3, m.sea);
-  for (int i = 0; i < 4; i++) std::copy(fresh.palette[i], fresh.palette[i] + 3, m.palette[i]);
-  m.minX = fresh.minX;
-  m.maxX = fresh.maxX;
-  m.minZ = fresh.minZ;
-  m.maxZ = fresh.maxZ;
-}
-
-// Surface pattern kinds of the small maps' palettes.
-const uint8_t kSmallPaletteVar[4][4] = {{8, 11, 14, 9}, {8, 11, 15, 7}, {22, 7, 14, 9}, {20, 10, 19, 9}};
-
-}  // namespace
-
 void Map::Build(int newId) {
   if (newId < 0 || newId > 8) newId = 0;
+  // Start from a fresh map: empty lists, the default look and bounds, no island.
+  *this = Map();
   id = newId;
-  boxes.clear();
-  patches.clear();
-  decor.clear();
-  props.clear();
-  lootSpots.clear();
-  vehicleSpawns.clear();
-  lights.clear();
-  spawns[0].clear();
-  spawns[1].clear();
-  ResetLook(*this);
 
   switch (id) {
     case 0: BuildDust(*this); break;
@@ -55,15 +16,8 @@ void Map::Build(int newId) {
     case 3: BuildSehir(*this); break;
     default: BuildBigMap(*this, id); break;
   }
-  if (id <= 3) {
-    std::copy(kSmallPaletteVar[id], kSmallPaletteVar[id] + 4, paletteVar);
-    if (id == 1) {
-      zenith[0] = 90, zenith[1] = 150, zenith[2] = 210;
-    } else if (id == 2) {
-      zenith[0] = 120, zenith[1] = 150, zenith[2] = 200;
-      clouds = 0.8f;
-    }
-  }
+  // The small arenas' look records already carry their final surface patterns, Vaha's and
+  // Buzul's skies and Buzul's clouds, so no override follows their builders.
   BuildGrid();
   BuildNav();
 }
