@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
 # either starts the game ("play") or runs every test ("test"). "bench" builds and runs
-# the benchmarks.
+# the benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the targets of tests/fuzz for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
-  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates)
+  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -35,6 +35,13 @@ build_tests() {
   cmake --build build/asan -j "$jobs"
 }
 
+# The fuzz programs need clang's libFuzzer; this tree holds nothing else.
+build_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKES_FUZZ=ON "$@" >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+}
+
 case "${1:-}" in
   play)
     shift
@@ -50,8 +57,25 @@ case "${1:-}" in
     # The tests set their sound driver and leak suppressions themselves (CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    cd build/asan
-    xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs" --timeout 600
+    (cd build/asan && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs" --timeout 600)
+    # Each fuzz target runs a few seconds from its seed corpus.
+    build_fuzz -DKES_FUZZ_SECONDS=3
+    (cd build/fuzz && ctest --output-on-failure -j "$jobs" --timeout 120)
+    ;;
+  fuzz)
+    shift
+    seconds=${1:-300}
+    [ $# -gt 0 ] && shift
+    install_missing
+    build_fuzz -DKES_FUZZ_SECONDS="$seconds"
+    cd build/fuzz
+    if [ $# -gt 0 ]; then
+      for n in "$@"; do ctest --output-on-failure --timeout $((seconds + 120)) -R "^fuzz_${n}\$"; done
+    else
+      ctest --output-on-failure -j "$jobs" --timeout $((seconds + 120))
+    fi
+    echo "new inputs: build/fuzz/fuzz-work/<name>/corpus; crashes: build/fuzz/fuzz-work/<name>/artifacts"
+    echo "a crash found goes into tests/fuzz/regress/<name>/ so the replay test keeps it"
     ;;
   bench)
     install_missing
@@ -59,7 +83,7 @@ case "${1:-}" in
     for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
     ;;
   *)
-    echo "usage: tools/dev.sh play [game options] | test | bench" >&2
+    echo "usage: tools/dev.sh play [game options] | test | bench | fuzz [SECONDS] [NAME...]" >&2
     exit 2
     ;;
 esac
