@@ -11,6 +11,7 @@
 #include "app/loop.h"
 #include "app/settings.h"
 #include "app/standins.h"
+#include "audio/audio.h"
 #include "gfx/models.h"
 #include "platform/platform.h"
 #include "profile/profile.h"

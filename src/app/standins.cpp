@@ -9,9 +9,6 @@ void UiShutdown() {}
 void UiBeginFrame(float) {}
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
-void SfxInit() {}
-void SfxSetMaster(float) {}
-void SfxShutdown() {}
 void CloudResume(const std::string&) {}
 void CloudPump() {}
 
