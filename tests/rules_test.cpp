@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/standins.h"
+#include "gfx/models.h"
 #include "profile/skins.h"
 #include "sim/game.h"
 #include "sim/guns.h"
@@ -1078,6 +1079,7 @@ TEST(PlayerStep, HostileAnglesInACommand) {
 // ---- The background match -------------------------------------------------------------
 
 TEST(Background, SixBotsPlayOnASmallArena) {
+  LoadAllModels("no-models-folder");
   World w;
   w.remote = true;  // as left behind by a client session
   ResetBgWorld(w);
@@ -1108,6 +1110,8 @@ float Wild(Rng& r, float scale) {
 }
 
 TEST(Property, RandomCommandsKeepEveryBodyInsideAndFinite) {
+  // The larger maps are built of models: without them they would be empty fields.
+  ASSERT_GT(LoadAllModels("no-models-folder"), 0);
   const double saved = g_fakeClock;
   g_fakeClock = 77;
   // Modes and maps in turn; half the players humans with random commands, half bots.

@@ -4,12 +4,8 @@
 
 #include "sim/game.h"
 
-void UpdateBot(World& /*w*/, Player& p, float /*dt*/) {
-  // BOT DECISIONS GO HERE. Until then a bot releases every button and keeps its view,
-  // so it stands where it spawned, facing the way its spawn point faces.
-  InputCmd& c = p.cmd;
-  c.forward = c.strafe = 0;
-  c.fire = c.jump = c.aim = c.crouch = c.sprint = 0;
-  c.yaw = p.yaw;
-  c.pitch = p.pitch;
+void UpdateBot(World& /*w*/, Player& /*p*/, float /*dt*/) {
+  // BOT DECISIONS GO HERE. Until then the bot's command stays as its spawn left it: no
+  // buttons, the view of its spawn point. So it stands where it spawned, facing the way
+  // the spawn point faces.
 }
