@@ -29,7 +29,6 @@ constexpr int kIslandMap = 8;
 constexpr int kMaxTeamSize = kMaxPlayers / 2;
 constexpr int kMaxLimit = 100000;
 
-constexpr float kRespawnDelay = 3;
 constexpr float kNoRespawn = 1e9f;
 constexpr float kSpawnProtection = 1.5f;
 constexpr float kSpawnCooldown = 0.4f;   // no shot for this long after a spawn or a switch
