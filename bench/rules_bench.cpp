@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "gfx/models.h"
 #include "sim/game.h"
 #include "sim/guns.h"
 
@@ -41,6 +42,8 @@ void Aim(World& w, Rng& rng) {
 
 World* StartedMatch(int mode, int map) {
   g_fakeClock = 10;
+  // The larger maps are built of models.
+  LoadAllModels("no-models-folder");
   World* w = new World;
   GameConfig c;
   c.mode = mode;
