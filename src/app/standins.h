@@ -13,5 +13,5 @@ void RenderInit(int quality, bool lite);
 void RenderShutdown();
 void CloudResume(const std::string& token);
 void CloudPump();
-// The menu's background match: a plain arena with nobody in it yet.
+// The menu's background match: three bots a side on one of the four small arenas.
 void ResetBgWorld(World& world);
