@@ -104,6 +104,7 @@ CREATE UNLOGGED TABLE IF NOT EXISTS tlm.throttle (
   hits         integer     NOT NULL,
   PRIMARY KEY (kind, key)
 );
+CREATE INDEX IF NOT EXISTS throttle_age ON tlm.throttle (window_start);
 
 -- Helpers (schema tlm: not reachable by anon) -------------------------------------------
 
@@ -277,6 +278,10 @@ BEGIN
   IF NOT v_locked THEN
     PERFORM tlm.throttle_hit('login_user', v_name, 5, interval '15 minutes');
     PERFORM tlm.throttle_hit('login_addr', v_addr, 30, interval '15 minutes');
+    -- Now and then, counters whose windows have all passed are dropped.
+    IF random() < 0.02 THEN
+      DELETE FROM tlm.throttle WHERE window_start < now() - interval '1 hour';
+    END IF;
   END IF;
   RETURN json_build_object('ok', false, 'err', k_fail);
 END
@@ -500,8 +505,8 @@ END
 $$;
 
 -- Rights: nothing in schema tlm for anybody but the owner; the tlm_* functions for anon.
-REVOKE ALL ON ALL TABLES IN SCHEMA tlm FROM PUBLIC;
-REVOKE ALL ON ALL FUNCTIONS IN SCHEMA tlm FROM PUBLIC;
+REVOKE ALL ON ALL TABLES IN SCHEMA tlm FROM PUBLIC, anon;
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA tlm FROM PUBLIC, anon;
 DO $$
 DECLARE
   f regprocedure;
@@ -514,3 +519,6 @@ BEGIN
   END LOOP;
 END
 $$;
+
+-- A hosted REST layer re-reads the functions it exposes; without a listener this does nothing.
+NOTIFY pgrst, 'reload schema';
