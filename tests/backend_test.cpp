@@ -100,8 +100,9 @@ std::string ProfileBlob(uint32_t xp, uint32_t kills, uint32_t wins) {
 // One throw-away backend for the life of a test.
 class LocalBackend {
  public:
-  // False with `why` set when this machine cannot run one (the test then skips).
-  bool Start(bool tls, std::string& why) {
+  // 0 when running; else the helper's exit status (3: this machine cannot run one, and the
+  // test skips; anything else is a failure) with its output in `why`.
+  int Start(bool tls, std::string& why) {
     dir_ = TempDir("backend");
     const std::string cmd = "KES_GATEWAY=" + Quote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
                             " bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") +
@@ -111,14 +112,14 @@ class LocalBackend {
     started_ = true;
     if (status != 0) {
       why = out;
-      return false;
+      return status;
     }
     const std::string env = ReadFile(dir_ + "/backend.env");
     url_ = EnvValue(env, "URL");
     key_ = EnvValue(env, "KEY");
     ca_ = EnvValue(env, "CA");
     why = url_.empty() ? "no URL in backend.env:\n" + env : "";
-    return !url_.empty();
+    return url_.empty() ? 1 : 0;
   }
 
   // Stops the gateway first so that its exit report lands in its log, then everything.
@@ -268,7 +269,9 @@ class Backend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!b.Start(false, why)) GTEST_SKIP() << "no local backend on this machine: " << why;
+    const int status = b.Start(false, why);
+    if (status == 3) GTEST_SKIP() << "no local backend on this machine: " << why;
+    ASSERT_EQ(status, 0) << why;
   }
   void TearDown() override {
     const std::string log = b.Stop();
@@ -678,7 +681,9 @@ TEST_F(Backend, TheAnonymousRoleMayOnlyExecuteTheProcedures) {
 TEST(BackendTls, TheGatewayServesHttpsWithTheGivenCertificate) {
   LocalBackend b;
   std::string why;
-  if (!b.Start(true, why)) GTEST_SKIP() << "no local backend on this machine: " << why;
+  const int status = b.Start(true, why);
+  if (status == 3) GTEST_SKIP() << "no local backend on this machine: " << why;
+  ASSERT_EQ(status, 0) << why;
   ASSERT_EQ(b.url().rfind("https://127.0.0.1:", 0), 0u) << b.url();
   EXPECT_EQ(b.Ok("tlm_leaderboard", "{}").type, Json::kArray);
   // Without the local authority the certificate is not trusted, and the name must match.
