@@ -1,4 +1,6 @@
 // Kestrune entry point: start-up, the frame loop and shutdown.
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -213,6 +215,8 @@ void FrameLoop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: the backend's worker threads share libcurl's global state.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   g.cmd = ParseCmdLine(argc, argv);
   const CmdLine& c = g.cmd;
 
