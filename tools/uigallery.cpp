@@ -3,7 +3,8 @@
 // and without the Turkish font, laid out as the screens lay out theirs. The reference
 // picture for every menu screen.
 //   uigallery [--size W H] [--shot PATH] [--frames N] [--font auto|none|PATH] [--live]
-// --shot saves frame N (default 45, drawn with a fixed 1/30 s step) and exits. --live lets
+// --shot saves frame N (default 20, drawn with a fixed 1/30 s step) in a hidden window and
+// exits. --live lets
 // the real mouse drive every widget instead of the scripted pointer of each state.
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ namespace {
 struct Options {
   int width = 1280, height = 720;
   std::string shot;
-  int frames = 45;
+  int frames = 20;
   std::string font = "auto";
   bool live = false;
 };
@@ -298,7 +299,9 @@ int main(int argc, char** argv) {
                  "[--live]\n");
     return 2;
   }
-  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT | FLAG_MSAA_4X_HINT);
+  unsigned flags = FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT | FLAG_MSAA_4X_HINT;
+  if (!opt.shot.empty()) flags |= FLAG_WINDOW_HIDDEN;
+  SetConfigFlags(flags);
   if (!InitWindow(opt.width, opt.height, "Kestrune UI")) return 1;
   if (opt.font == "auto") {
     UiInit();
