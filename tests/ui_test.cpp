@@ -687,9 +687,10 @@ TEST(UiGallery, PictureShowsEveryStateAtTwoWindowSizes) {
   const int sizes[][2] = {{1280, 720}, {960, 540}};
   for (const auto& sz : sizes) {
     const std::string shot = dir + "/gallery_" + std::to_string(sz[0]) + ".png";
+    // Twelve frames of 1/30 s: every animation of the gallery has settled by then.
     const ProgramRun run = RunProgram({kGallery, "--size", std::to_string(sz[0]), std::to_string(sz[1]), "--font",
-                                kDejaVu, "--shot", shot},
-                               dir, 180);
+                                       kDejaVu, "--frames", "12", "--shot", shot},
+                                      dir, 300);
     ASSERT_EQ(run.status, 0) << run.out;
     const Image img = LoadPng(shot);
     ASSERT_EQ(img.w, sz[0]);
