@@ -19,6 +19,7 @@
 #include "profile/profile.h"
 #include "profile/profilestore.h"
 #include "sim/game.h"
+#include "ui/ui.h"
 
 namespace {
 

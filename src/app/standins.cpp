@@ -4,9 +4,6 @@
 #include "platform/platform.h"
 #include "sim/game.h"
 
-void UiInit() {}
-void UiShutdown() {}
-void UiBeginFrame(float) {}
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
 void CloudResume(const std::string&) {}

@@ -1,14 +1,11 @@
 // Kestrune start-up stand-ins: small placeholders for modules that are not written yet
-// (fonts and menus, renderer, backend). Each is replaced by the
+// (renderer, backend). Each is replaced by the
 // real module's function of the same name when that module lands.
 #pragma once
 #include <string>
 
 class World;
 
-void UiInit();
-void UiShutdown();
-void UiBeginFrame(float dt);
 void RenderInit(int quality, bool lite);
 void RenderShutdown();
 void CloudResume(const std::string& token);
