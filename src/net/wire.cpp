@@ -18,9 +18,10 @@ void CleanField(char* text, int field) {
   std::memcpy(text, s.data(), s.size());
 }
 
+// Up to field - 1 bytes of a NUL-terminated text, zero-padded to field.
 void CopyName(char* out, int field, const char* in) {
   std::memset(out, 0, static_cast<size_t>(field));
-  std::strncpy(out, in, static_cast<size_t>(field - 1));
+  for (int i = 0; i < field - 1 && in[i]; i++) out[i] = in[i];
 }
 
 }  // namespace
