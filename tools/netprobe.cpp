@@ -8,6 +8,8 @@
 //   netprobe send HOST:PORT TEXT [FROMPORT]              one datagram
 //   netprobe recv PORT [SECONDS]                         prints "GOT text FROM ip:port"
 //   netprobe stun HOST[:PORT] [FROMPORT]                 the public address a STUN server sees
+//   netprobe natmap PORT [SECONDS]                       maps PORT on the router (NAT-PMP or
+//                                                        UPnP), prints each status, then stops
 //
 // SPEC is the impairment text of net/impair.h, for example loss=10%,delay=40,jitter=10,seed=7;
 // it applies to both directions of netprobe's socket.
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "net/impair.h"
+#include "net/nat.h"
 #include "net/netsock.h"
 
 namespace {
@@ -39,7 +42,8 @@ int Usage() {
                "       netprobe ping HOST:PORT [COUNT] [--impair SPEC]\n"
                "       netprobe send HOST:PORT TEXT [FROMPORT]\n"
                "       netprobe recv PORT [SECONDS]\n"
-               "       netprobe stun HOST[:PORT] [FROMPORT]\n");
+               "       netprobe stun HOST[:PORT] [FROMPORT]\n"
+               "       netprobe natmap PORT [SECONDS]\n");
   return 2;
 }
 
@@ -160,6 +164,27 @@ int Stun(const Addr& server, uint16_t fromPort) {
   return 0;
 }
 
+int NatMap(uint16_t port, double seconds) {
+  UdpSocket game;  // holds the port, as the game's socket would
+  if (!game.Open(port, true)) return 1;
+  NatMapStart(game.LocalPort());
+  std::string last;
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    NatStatus s = NatMapGet();
+    std::string line = std::to_string(s.state) + " " + s.message;
+    if (s.state == kNatMapped) line += " " + IpToString(s.extIp) + ":" + std::to_string(s.extPort);
+    if (line != last) std::printf("%6.2f s  %s\n", Now(), line.c_str());
+    std::fflush(stdout);
+    last = line;
+    Sleep(20);
+  }
+  NatMapStop();
+  const bool clean = NatMapShutdown(5000);
+  std::printf("%6.2f s  stopped%s\n", Now(), clean ? "" : " (clean-up still running)");
+  return 0;
+}
+
 long Number(const std::string& s, long lo, long hi, long fallback) {
   char* end = nullptr;
   long v = std::strtol(s.c_str(), &end, 10);
@@ -178,6 +203,10 @@ int main(int argc, char** argv) {
   if (verb == "echo") {
     return Echo(static_cast<uint16_t>(Number(args[1], 0, 65535, 0)),
                 args.size() > 2 ? static_cast<double>(Number(args[2], 1, 86400, 60)) : 60.0, imp);
+  }
+  if (verb == "natmap") {
+    return NatMap(static_cast<uint16_t>(Number(args[1], 1, 65535, 27015)),
+                  args.size() > 2 ? static_cast<double>(Number(args[2], 1, 86400, 10)) : 10.0);
   }
   if (verb == "recv") {
     return Recv(static_cast<uint16_t>(Number(args[1], 0, 65535, 0)),
