@@ -60,7 +60,8 @@ constexpr size_t kMaxServices = 16;
 
 // ---- the module's state -----------------------------------------------------------------------
 
-// Lives as long as the process: a clean-up thread still running at exit finds it intact.
+// Lives as long as the process: a clean-up thread still running at exit finds it intact
+// (a std::thread destroyed while joinable would end the program).
 struct Module {
   std::mutex mu;
   std::condition_variable idle;  // notified when `running` clears
@@ -70,8 +71,7 @@ struct Module {
   std::thread thread;
   uint64_t gen = 0;  // which start the worker belongs to
   NatConfig cfg;     // for the next start
-  // Written by the worker, read by the clean-up only after joining it.
-  NatConfig work;
+  NatConfig work;    // of the running start
   uint16_t port = 0;
   uint32_t pmpGw = 0;
   bool pmpMapped = false;
@@ -79,33 +79,53 @@ struct Module {
   Igd ctl;
   uint32_t upnpLocal = 0;
 };
-
-Module& M() {
+Module& TheModule() {
   static Module* m = new Module;
   return *m;
 }
 
+// The module's state under its usual names. g_info is read and written only under g_mu;
+// g_pmpGw, g_pmpMapped, g_upnpMapped and the control point are written by the worker and
+// read by the clean-up only after it has joined the worker.
+std::mutex& g_mu = TheModule().mu;
+std::condition_variable& g_idle = TheModule().idle;
+NatStatus& g_info = TheModule().info;
+std::atomic<bool>& g_running = TheModule().running;
+std::atomic<bool>& g_cancel = TheModule().cancel;
+std::thread& g_thread = TheModule().thread;
+uint64_t& g_gen = TheModule().gen;
+NatConfig& g_cfg = TheModule().cfg;
+NatConfig& g_work = TheModule().work;
+uint16_t& g_port = TheModule().port;
+uint32_t& g_pmpGw = TheModule().pmpGw;
+bool& g_pmpMapped = TheModule().pmpMapped;
+bool& g_upnpMapped = TheModule().upnpMapped;
+uint32_t& g_ctlHost = TheModule().ctl.ip;
+uint16_t& g_ctlPort = TheModule().ctl.port;
+std::string& g_ctlPath = TheModule().ctl.path;
+std::string& g_ctlService = TheModule().ctl.service;
+uint32_t& g_upnpLocal = TheModule().upnpLocal;
+
 // The worker's status writes; ignored once its start has been stopped.
 void SetInfo(uint64_t gen, int state, const char* message, const std::string& detail = "", uint32_t ip = 0,
              uint16_t port = 0) {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  if (gen != m.gen || m.cancel) return;
-  m.info.state = state;
-  m.info.message = message;
-  if (!detail.empty()) m.info.detail = detail;
-  if (ip) m.info.extIp = ip;
-  if (port) m.info.extPort = port;
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (gen != g_gen || g_cancel) return;
+  g_info.state = state;
+  g_info.message = message;
+  if (!detail.empty()) g_info.detail = detail;
+  if (ip) g_info.extIp = ip;
+  if (port) g_info.extPort = port;
 }
 
 // Waits `seconds`, or less when a stop comes. True when the time passed without a stop.
 bool WaitUnlessCancelled(double seconds) {
   const Clock::time_point t0 = Clock::now();
   while (MsSince(t0) < seconds * 1000) {
-    if (M().cancel) return false;
+    if (g_cancel) return false;
     SleepMs(50);
   }
-  return !M().cancel;
+  return !g_cancel;
 }
 
 bool RouterAddressOk(uint32_t ip, const NatConfig& cfg) {
@@ -274,9 +294,26 @@ bool UpnpMap(uint16_t port, const NatConfig& cfg, const std::atomic<bool>* cance
 
 // ---- worker and clean-up ------------------------------------------------------------------------
 
+Igd ControlPoint() {
+  Igd igd;
+  igd.ip = g_ctlHost;
+  igd.port = g_ctlPort;
+  igd.path = g_ctlPath;
+  igd.service = g_ctlService;
+  return igd;
+}
+
+// Removes the UPnP mapping made by the worker; the reply is not examined.
+void UpnpUnmap(uint16_t port) {
+  if (!g_upnpMapped) return;
+  int status = 0;
+  std::string body;
+  Soap(ControlPoint(), "DeletePortMapping", DeletePortMappingArgs(port), nullptr, status, body);
+  g_upnpMapped = false;
+}
+
 void Worker(uint64_t gen, uint16_t port, NatConfig cfg) {
-  Module& m = M();
-  const std::atomic<bool>* cancel = &m.cancel;
+  const std::atomic<bool>* cancel = &g_cancel;
   SetInfo(gen, kNatWorking, kNatTextStart);
   std::vector<uint32_t> gateways = cfg.gateways.empty() ? NatGatewayCandidates(LocalIPv4s()) : cfg.gateways;
 
@@ -286,28 +323,31 @@ void Worker(uint64_t gen, uint16_t port, NatConfig cfg) {
   UpnpResult upnp;
   if (cfg.tryPmp) {
     for (uint32_t g : gateways) {
-      if (m.cancel) return;
+      if (g_cancel) return;
       if (!PmpMap(g, port, cfg, cancel, pmp)) continue;
-      m.pmpGw = g;
-      m.pmpMapped = true;
+      g_pmpGw = g;
+      g_pmpMapped = true;
       how = 1;
       SetInfo(gen, kNatMapped, kNatTextPmpOk, "", pmp.extIp, pmp.extPort ? pmp.extPort : port);
       break;
     }
   }
   if (how == 0 && cfg.tryUpnp) {
-    if (m.cancel) return;
+    if (g_cancel) return;
     SetInfo(gen, kNatWorking, kNatTextUpnp);
     if (UpnpMap(port, cfg, cancel, upnp)) {
-      m.ctl = upnp.igd;
-      m.upnpLocal = upnp.local;
-      m.upnpMapped = true;
+      g_ctlHost = upnp.igd.ip;
+      g_ctlPort = upnp.igd.port;
+      g_ctlPath = upnp.igd.path;
+      g_ctlService = upnp.igd.service;
+      g_upnpLocal = upnp.local;
+      g_upnpMapped = true;
       how = 2;
       SetInfo(gen, kNatMapped, kNatTextUpnpOk, "", upnp.extIp, port);
     }
   }
   if (how == 0) {
-    if (!m.cancel) SetInfo(gen, kNatFailed, kNatTextFailed);
+    if (!g_cancel) SetInfo(gen, kNatFailed, kNatTextFailed);
     return;
   }
 
@@ -319,7 +359,7 @@ void Worker(uint64_t gen, uint16_t port, NatConfig cfg) {
     bool ok = false;
     if (how == 1) {
       PmpResult again;
-      ok = PmpMap(m.pmpGw, port, cfg, cancel, again);
+      ok = PmpMap(g_pmpGw, port, cfg, cancel, again);
       if (ok) {
         pmp = again;
         SetInfo(gen, kNatMapped, kNatTextPmpOk, "", again.extIp, again.extPort ? again.extPort : port);
@@ -327,7 +367,8 @@ void Worker(uint64_t gen, uint16_t port, NatConfig cfg) {
     } else {
       int status = 0;
       std::string body;
-      ok = Soap(m.ctl, "AddPortMapping", AddPortMappingArgs(port, m.upnpLocal, upnp.lease), cancel, status, body) &&
+      ok = Soap(ControlPoint(), "AddPortMapping", AddPortMappingArgs(port, g_upnpLocal, upnp.lease), cancel, status,
+                body) &&
            status >= 200 && status <= 299;
     }
     wait = ok ? (how == 1 ? half(pmp.lifetime) : half(upnp.lease)) : cfg.renewRetryS;
@@ -336,22 +377,17 @@ void Worker(uint64_t gen, uint16_t port, NatConfig cfg) {
 
 void Cleanup(std::thread worker) {
   if (worker.joinable()) worker.join();
-  Module& m = M();
-  if (m.upnpMapped) {
-    int status = 0;
-    std::string body;
-    Soap(m.ctl, "DeletePortMapping", DeletePortMappingArgs(m.port), nullptr, status, body);
-    m.upnpMapped = false;
-  }
-  if (m.pmpMapped) {
-    PmpDelete(m.pmpGw, m.port, m.work.pmpPort);
-    m.pmpMapped = false;
+  UpnpUnmap(g_port);
+  if (g_pmpMapped) {
+    // One delete, not waited for.
+    PmpDelete(g_pmpGw, g_port, g_work.pmpPort);
+    g_pmpMapped = false;
   }
   {
-    std::lock_guard<std::mutex> lock(m.mu);
-    m.running = false;
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_running = false;
   }
-  m.idle.notify_all();
+  g_idle.notify_all();
 }
 
 }  // namespace
@@ -633,44 +669,41 @@ bool HttpExchange(uint32_t ip, uint16_t port, const std::string& request, int ti
 // ---- public calls -------------------------------------------------------------------------------
 
 void NatMapConfigure(const NatConfig& cfg) {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  m.cfg = cfg;
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_cfg = cfg;
 }
 
 void NatMapStart(uint16_t port) {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  if (m.running) return;
-  m.running = true;
-  m.cancel = false;
-  m.gen++;
-  m.port = port;
-  m.work = m.cfg;
-  m.pmpMapped = false;
-  m.upnpMapped = false;
-  m.info = NatStatus();
-  m.info.state = kNatWorking;
-  m.info.message = kNatTextStart;
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (g_running) return;
+  g_running = true;
+  g_cancel = false;
+  g_gen++;
+  g_port = port;
+  g_work = g_cfg;
+  g_pmpMapped = false;
+  g_upnpMapped = false;
+  g_info = NatStatus();
+  g_info.state = kNatWorking;
+  g_info.message = kNatTextStart;
   try {
-    m.thread = std::thread(Worker, m.gen, port, m.work);
+    g_thread = std::thread(Worker, g_gen, port, g_work);
   } catch (...) {
-    m.running = false;
-    m.info.state = kNatFailed;
-    m.info.message = kNatTextFailed;
+    g_running = false;
+    g_info.state = kNatFailed;
+    g_info.message = kNatTextFailed;
   }
 }
 
 void NatMapStop() {
-  Module& m = M();
   std::thread worker;
   {
-    std::lock_guard<std::mutex> lock(m.mu);
+    std::lock_guard<std::mutex> lock(g_mu);
     // Not running, or a stop already under way.
-    if (!m.running || m.cancel) return;
-    m.cancel = true;
-    worker = std::move(m.thread);
-    m.info = NatStatus();
+    if (!g_running || g_cancel) return;
+    g_cancel = true;
+    worker = std::move(g_thread);
+    g_info = NatStatus();
   }
   try {
     std::thread(Cleanup, std::move(worker)).detach();
@@ -680,16 +713,14 @@ void NatMapStop() {
 }
 
 NatStatus NatMapGet() {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  return m.info;
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_info;
 }
 
-bool NatMapBusy() { return M().running; }
+bool NatMapBusy() { return g_running; }
 
 bool NatMapShutdown(int maxWaitMs) {
   NatMapStop();
-  Module& m = M();
-  std::unique_lock<std::mutex> lock(m.mu);
-  return m.idle.wait_for(lock, std::chrono::milliseconds(maxWaitMs > 0 ? maxWaitMs : 0), [&] { return !m.running; });
+  std::unique_lock<std::mutex> lock(g_mu);
+  return g_idle.wait_for(lock, std::chrono::milliseconds(maxWaitMs > 0 ? maxWaitMs : 0), [] { return !g_running; });
 }

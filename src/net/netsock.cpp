@@ -305,7 +305,7 @@ bool ParseIPv4(const char* s, uint32_t& ip) {
 bool ResolveHost(const char* host, uint32_t& ip, int timeoutMs) {
   if (!host || !*host) return false;
   if (ParseIPv4(host, ip)) return true;
-  SockStartup();
+  EnsureNet();
   const std::string name(host);
   Resolver& r = TheResolver();
   std::shared_ptr<Lookup> job;

@@ -89,11 +89,11 @@ bool WaitWritable(RawSock s, int timeoutMs) {
 
 }  // namespace
 
-bool SockStartup() {
+bool EnsureNet() {
 #ifdef _WIN32
-  static std::once_flag once;
+  static std::once_flag done;
   static bool ok = false;
-  std::call_once(once, [] {
+  std::call_once(done, [] {
     WSADATA wsa;
     ok = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
   });
@@ -104,7 +104,7 @@ bool SockStartup() {
 }
 
 SockHandle SockUdpOpen(uint16_t port, bool broadcast, int recvBuffer) {
-  SockStartup();
+  EnsureNet();
   RawSock s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (Handle(s) == kNoSock) return kNoSock;
   if (!SetNonBlocking(s)) {
@@ -177,7 +177,7 @@ int SockRecvFrom(SockHandle s, uint32_t& ip, uint16_t& port, void* buf, int size
 }
 
 bool SockResolve(const char* host, uint32_t& ip) {
-  SockStartup();
+  EnsureNet();
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_INET;
@@ -195,7 +195,7 @@ bool SockResolve(const char* host, uint32_t& ip) {
 }
 
 bool SockRouteSource(uint32_t ip, uint16_t port, uint32_t& local) {
-  SockStartup();
+  EnsureNet();
   RawSock s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (Handle(s) == kNoSock) return false;
   sockaddr_in a = MakeSockaddr(ip, port);
@@ -264,7 +264,7 @@ bool SockRandom(void* out, size_t n) {
 }
 
 SockHandle SockTcpConnect(uint32_t ip, uint16_t port, int timeoutMs, uint32_t* localIp) {
-  SockStartup();
+  EnsureNet();
   RawSock s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (Handle(s) == kNoSock) return kNoSock;
   if (!SetNonBlocking(s)) {

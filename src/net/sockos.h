@@ -15,9 +15,9 @@ constexpr int kSockWouldBlock = -1;  // nothing to read, or the send buffer is f
 constexpr int kSockError = -2;       // any other failure
 constexpr int kSockTruncated = -3;   // a datagram longer than the buffer: consumed, not returned
 
-// Starts the socket library once per process (Winsock; nothing on Linux). Repeated calls
-// are cheap; the result of the first attempt is kept.
-bool SockStartup();
+// Starts the socket library the first time any socket is opened or a name resolved
+// (Winsock 2.2; nothing to do on Linux). Attempted once per process, never torn down.
+bool EnsureNet();
 
 // A non-blocking IPv4 UDP socket bound to any local address on `port` (0: the system
 // picks), with SO_BROADCAST when asked and the given receive buffer size. kNoSock on failure.
