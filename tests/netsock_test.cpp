@@ -468,14 +468,14 @@ TEST(Stun, NineRequestsToASilentServerThenGivesUp) {
   ASSERT_TRUE(sock.Open(0, false));
   Addr where = server.Where(), out;
   EXPECT_FALSE(StunQuery(sock, out, 10000, &where));
-  SleepMs(50);
+  SleepMs(200);  // the server thread counts the last request
   EXPECT_EQ(server.requests.load(), 9);
   // A short time-out ends the query first.
   server.requests = 0;
   double t0 = WallSeconds();
   EXPECT_FALSE(StunQuery(sock, out, 500, &where));
   EXPECT_LT(WallSeconds() - t0, 1.5);
-  SleepMs(50);
+  SleepMs(200);
   EXPECT_LE(server.requests.load(), 2);
 }
 
