@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev
-  libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk)
+  libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk
+  iproute2 coturn nftables miniupnpd-nftables)
 
 install_missing() {
   local missing=()
