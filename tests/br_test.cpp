@@ -624,8 +624,11 @@ TEST(Items, WhatAPlayerTakes) {
          p.reserve[0] = 70;
        },
        kItemAmmo, 3, true, [](const Player& p) { EXPECT_EQ(p.reserve[0], 78); }},
-      {"a full pouch leaves the box", [](Player& p) { p.reserve[2] = 30; }, kItemAmmo, 2, false,
-       [](const Player& p) { EXPECT_EQ(p.reserve[2], 30); }},
+      {"more than six magazines from copies of the gun: nothing is lost",
+       [](Player& p) { p.reserve[2] = 40; }, kItemAmmo, 2, true,
+       [](const Player& p) { EXPECT_EQ(p.reserve[2], 40); }},
+      {"a full pouch takes the box and stays full", [](Player& p) { p.reserve[2] = 30; }, kItemAmmo,
+       2, true, [](const Player& p) { EXPECT_EQ(p.reserve[2], 30); }},
       {"the first gun comes into the hand", [](Player&) {}, kItemGun, 13, true,
        [](const Player& p) {
          EXPECT_EQ(p.owned, 4);

@@ -479,9 +479,8 @@ bool World::BrGiveItem(Player& p, uint8_t kind, uint8_t value) {
     case kItemAmmo: {
       const int s = value % 3;
       const int mag = MagOf(p, s);
-      // A full pouch leaves the box on the ground rather than wasting it.
-      if (p.reserve[s] >= 6 * mag) return false;
-      p.reserve[s] = std::min(6 * mag, p.reserve[s] + 2 * mag);
+      // Spare bullets hold six magazines; a box beyond that is taken all the same.
+      p.reserve[s] = std::max(p.reserve[s], std::min(6 * mag, p.reserve[s] + 2 * mag));
       return true;
     }
     case kItemMedkit:
