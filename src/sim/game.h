@@ -271,20 +271,52 @@ class World {
   // Credits a death; cause is the gun index, kCauseZone or kCauseVehicleExplosion. A killer
   // id outside the player slots makes it the victim's own death.
   void Kill(int killer, int victim, int cause, bool head);
+  // Damage from a bullet, a knife or a crash; a vehicle that reaches 0 health explodes.
   void DamageVehicle(int index, int damage, int attacker);
 
-  // ---- Battle royale and vehicles (br_standin.cpp until their modules land) -----------
-  // Called by the match rules at the points named above.
+  // ---- Battle royale (br.cpp) ----------------------------------------------------------
+  // A new battle royale from brSeed: countdown, aircraft route, full zone, ground loot,
+  // vehicles on their spots; the dropped items of the last match are gone.
   void BrStart();
+  // The mode's step: countdown, flight, the zone's waits and shrinks and its damage, and
+  // the end when one player is left (or after the pause, the next match).
   void BrUpdate(float dt);
+  // A player in the aircraft, in free fall or under the parachute.
   void BrPlayerAir(Player& p, float dt);
+  // The ground loot of brSeed; a replica runs it to get the same items as its host.
   void GenLoot();
+  // The use key on foot: picks up the nearest item, or enters the nearest vehicle.
   void BrUse(Player& p);
+  // Gives an item; false (and nothing changes) when the player cannot take it, or when
+  // kind or value are not those of an item.
+  bool BrGiveItem(Player& p, uint8_t kind, uint8_t value);
+  // Drops the gun of slot 0..2 in front of the player; other slots and empty ones are ignored.
   void BrDropGun(Player& p, int slot);
+  // Puts an item on the ground in a free drop slot (or the one closest to vanishing).
+  // Kinds and values that are no item are ignored.
   void SpawnDrop(uint8_t kind, uint8_t value, Vec3 pos);
+  // Item ids: 0..loot.size()-1 loot, kDropIdBase + k drop slot k. False for an id that is
+  // not a lying item (taken, vanished, negative or out of range).
+  bool ItemInfo(int id, uint8_t& kind, uint8_t& value, Vec3& pos) const;
+  // The id of the nearest lying item within radius (loot counts height at half weight,
+  // dropped items lie on the ground and count only x and z), or -1.
+  int NearestItem(const Vec3& pos, float radius) const;
+  // Marks a loot item taken or back on the ground; other ids are ignored.
+  void SetTaken(int id, bool taken);
+
+  // ---- Vehicles (vehicle.cpp) -----------------------------------------------------------
+  // One step of a vehicle: driving from the seat-0 player's command, collision with the
+  // map, crash damage, running players over.
   void UpdateVehicle(Vehicle& v, float dt);
+  // Takes the first free seat of vehicle index; nothing happens when there is none.
+  void EnterVehicle(Player& p, int index);
+  // Leaves the vehicle to the first free side; quiet leaves push no event.
   void ExitVehicle(Player& p, bool quiet);
+  // Where a seat is in the world; the seat index wraps around the vehicle's seats.
   Vec3 SeatPos(const Vehicle& v, int seat) const;
+  // The vehicle with a free seat nearest to pos (its size taken off the distance) within
+  // maxDist, or -1.
+  int NearestVehicle(const Vec3& pos, float maxDist) const;
   void ExplodeVehicle(int index);
 
   Map map;
@@ -326,4 +358,6 @@ class World {
   std::vector<LootItem> loot;
   uint16_t nextDropId = 1;
   int32_t botsMade = 0;
+  // Zone damage not yet taken from each player: the fraction of a health point.
+  float zoneDebt[kMaxPlayers] = {};
 };

@@ -181,8 +181,14 @@ void World::EndMatch() {
     restartT = kRestartPause;
     return;
   }
+  // Battle royale is won by surviving, never by kills: its end has chosen the winner
+  // already, and -1 there means nobody won.
+  if (cfg.mode == kModeBr) {
+    restartT = kBrRestartPause;
+    return;
+  }
   if (winner < 0) winner = Leader();
-  restartT = cfg.mode == kModeBr ? kBrRestartPause : kRestartPause;
+  restartT = kRestartPause;
 }
 
 // ---- Players and bots -------------------------------------------------------------------
@@ -564,49 +570,48 @@ void World::PlayerTick(Player& p, float dt) {
     }
   }
 
-  // After the end of a match everybody stands still until the next one.
-  if (!matchOver) {
-    if (p.vehicle >= 0 && p.vehicle < kMaxVehicles) {
-      const Vehicle& v = vehicles[p.vehicle];
-      p.pos = SeatPos(v, p.seat);
-      p.vel = v.vel;
-      p.onGround = 1;
-      p.sprinting = 0;
+  // After the end of a match everybody stands still until the next one; riders stay in
+  // their seats while a vehicle rolls out.
+  if (p.vehicle >= 0 && p.vehicle < kMaxVehicles) {
+    const Vehicle& v = vehicles[p.vehicle];
+    p.pos = SeatPos(v, p.seat);
+    p.vel = v.vel;
+    p.onGround = 1;
+    p.sprinting = 0;
+  } else if (!matchOver) {
+    p.vehicle = -1;
+    if (p.air != 0) {
+      BrPlayerAir(p, dt);
     } else {
-      p.vehicle = -1;
-      if (p.air != 0) {
-        BrPlayerAir(p, dt);
-      } else {
-        bool onGround = p.onGround != 0;
-        StepMove(map, p.pos, p.vel, onGround, p.crouch, c, dt);
-        p.onGround = onGround ? 1 : 0;
-        // A sprint lasts while it is asked for and the feet are on the ground; the gun
-        // needs a moment to come up after it.
-        const bool attempt = c.sprint && c.forward > 0.3f && p.crouch < 0.3f && !c.aim;
-        const uint8_t sprinting = attempt && p.onGround ? 1 : 0;
-        if (p.sprinting && !sprinting) p.sprintRecover = kSprintRecover;
-        p.sprinting = sprinting;
-        p.sprintRecover = std::max(0.0f, p.sprintRecover - dt);
-      }
+      bool onGround = p.onGround != 0;
+      StepMove(map, p.pos, p.vel, onGround, p.crouch, c, dt);
+      p.onGround = onGround ? 1 : 0;
+      // A sprint lasts while it is asked for and the feet are on the ground; the gun
+      // needs a moment to come up after it.
+      const bool attempt = c.sprint && c.forward > 0.3f && p.crouch < 0.3f && !c.aim;
+      const uint8_t sprinting = attempt && p.onGround ? 1 : 0;
+      if (p.sprinting && !sprinting) p.sprintRecover = kSprintRecover;
+      p.sprinting = sprinting;
+      p.sprintRecover = std::max(0.0f, p.sprintRecover - dt);
+    }
 
-      // Attack, on foot only.
-      if (p.air == 0) {
-        const bool healing = p.healT > 0;
-        if (p.slot == 3) {
-          if (!healing && p.fireCd <= 0 && (c.fire || c.aim)) Melee(p, c.aim != 0);
-        } else if (c.fire) {
-          const GunDef& g = kGuns[GunIn(p, p.slot)];
-          const bool usable = !br || Owns(p, p.slot);
-          // A semi-automatic gun needs a new press for every shot; a press that comes
-          // too early is lost.
-          const bool trigger = g.autoFire || !p.prevFire;
-          if (trigger && usable && !p.sprinting && p.sprintRecover <= 0 && !healing &&
-              p.fireCd <= 0 && p.reloadT <= 0) {
-            if (p.ammo[p.slot] > 0)
-              Fire(p);
-            else if (!br || p.reserve[p.slot] > 0)
-              p.reloadT = g.reload;
-          }
+    // Attack, on foot only.
+    if (p.air == 0) {
+      const bool healing = p.healT > 0;
+      if (p.slot == 3) {
+        if (!healing && p.fireCd <= 0 && (c.fire || c.aim)) Melee(p, c.aim != 0);
+      } else if (c.fire) {
+        const GunDef& g = kGuns[GunIn(p, p.slot)];
+        const bool usable = !br || Owns(p, p.slot);
+        // A semi-automatic gun needs a new press for every shot; a press that comes
+        // too early is lost.
+        const bool trigger = g.autoFire || !p.prevFire;
+        if (trigger && usable && !p.sprinting && p.sprintRecover <= 0 && !healing &&
+            p.fireCd <= 0 && p.reloadT <= 0) {
+          if (p.ammo[p.slot] > 0)
+            Fire(p);
+          else if (!br || p.reserve[p.slot] > 0)
+            p.reloadT = g.reload;
         }
       }
     }
