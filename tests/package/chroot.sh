@@ -130,11 +130,19 @@ for prog in kestrune-host kestrune-relay; do
   fi
 done
 
-# 3. The test's own display server (not a dependency of the game).
-apt-get install -y -q --no-install-recommends xvfb >/tmp/apt-xvfb.log 2>&1 || {
-  tail -n 30 /tmp/apt-xvfb.log >&2
-  fail "installing the virtual X server"
+# 3. The test's own display server (not a dependency of the game), and with server units
+# systemd, to enable them as a host would: the removal must take the links away again.
+servers=$(cd /usr/bin && ls kestrune-host kestrune-relay 2>/dev/null || true)
+extra=
+[ -n "$servers" ] && extra=systemd
+apt-get install -y -q --no-install-recommends xvfb $extra >/tmp/apt-harness.log 2>&1 || {
+  tail -n 30 /tmp/apt-harness.log >&2
+  fail "installing the test's display server"
 }
+for prog in $servers; do
+  systemctl enable "$prog.service" >/dev/null 2>&1 || fail "systemctl enable $prog"
+  [ -L "/etc/systemd/system/multi-user.target.wants/$prog.service" ] || fail "$prog not enabled"
+done
 
 # 4. Start the game from /usr/bin as root (who could write anywhere) and as a player, in
 # a network namespace of its own: no traffic leaves it.
