@@ -44,7 +44,10 @@ install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KES_PACKAGING}/kestrune.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${KES_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(DIRECTORY ${KES_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+foreach(size ${KES_ICON_SIZES})
+  install(FILES ${KES_ICON_DIR}/${size}x${size}/apps/kestrune.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 # Configuration lives in /etc for a /usr prefix and in <prefix>/etc otherwise.
 set(KES_CONFIG_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/kestrune)
@@ -99,9 +102,10 @@ function(kes_install_finish)
       "or with friends over the local network and the internet.")
   string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
   # The libraries the programs link come from dpkg-shlibdeps; what they load at run time
-  # is named here: the OpenGL driver (through GLX or EGL) and the menus' fallback font.
+  # is named here: OpenGL through GLX or EGL (the vendor-neutral libraries, which bring
+  # Mesa unless another driver is installed) and the menus' fallback font.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1, libgl1-mesa-dri, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1, fonts-dejavu-core")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${extra}")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)

@@ -102,14 +102,19 @@ set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd /tmp
 
-# 1. The package with apt, as a player would; stale package lists are refreshed once.
-if ! apt install -y -q ./kestrune_*.deb >/tmp/apt-install.log 2>&1; then
-  apt-get update -q >>/tmp/apt-install.log 2>&1
-  apt install -y -q ./kestrune_*.deb >>/tmp/apt-install.log 2>&1 || {
-    tail -n 30 /tmp/apt-install.log >&2
-    fail "apt install ./kestrune_*.deb"
-  }
-fi
+# Runs an apt command into a log; when it fails, the base's package lists may be stale
+# (the mirror moves on), so they are refreshed once and the command tried again.
+with_fresh_lists() {
+  local log=$1
+  shift
+  "$@" >>"$log" 2>&1 && return 0
+  apt-get update -q >>"$log" 2>&1 && "$@" >>"$log" 2>&1 && return 0
+  tail -n 30 "$log" >&2
+  return 1
+}
+
+# 1. The package with apt, as a player would.
+with_fresh_lists /tmp/apt-install.log apt install -y -q ./kestrune_*.deb || fail "apt install ./kestrune_*.deb"
 rm -f /tmp/kestrune_*.deb
 dpkg-query -W -f='${Status}\n' kestrune | grep -qx 'install ok installed' || fail "not installed"
 
@@ -135,10 +140,8 @@ done
 servers=$(cd /usr/bin && ls kestrune-host kestrune-relay 2>/dev/null || true)
 extra=
 [ -n "$servers" ] && extra=systemd
-apt-get install -y -q --no-install-recommends xvfb $extra >/tmp/apt-harness.log 2>&1 || {
-  tail -n 30 /tmp/apt-harness.log >&2
+with_fresh_lists /tmp/apt-harness.log apt-get install -y -q --no-install-recommends xvfb $extra ||
   fail "installing the test's display server"
-}
 for prog in $servers; do
   systemctl enable "$prog.service" >/dev/null 2>&1 || fail "systemctl enable $prog"
   [ -L "/etc/systemd/system/multi-user.target.wants/$prog.service" ] || fail "$prog not enabled"
