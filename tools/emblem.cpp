@@ -90,8 +90,6 @@ class Canvas {
     return out;
   }
 
-  int size() const { return size_; }
-
  private:
   int size_;
   std::vector<Rgba> px_;
@@ -143,11 +141,11 @@ Canvas DrawEmblem(int size) {
         const float rr = std::sqrt((ux - 0.5f) * (ux - 0.5f) + (uy - 0.5f) * (uy - 0.5f));
         const float ringD = (std::fabs(rr - 0.335f) - 0.018f) * s;
         const float gap = std::min(std::fabs(ux - 0.5f), std::fabs(uy - 0.5f)) * s - 0.06f * s;
-        const float ring = Cover(std::max(ringD, -gap)) * std::min(inTile, 1.0f);
+        const float ring = Cover(std::max(ringD, -gap)) * inTile;
         c.Over(x, y, Rgba{kAccent.r, kAccent.g, kAccent.b, 0.28f}, ring);
       }
       if (fine) {
-        // A light rim along the tile's upper edge.
+        // A light rim along the tile's edge, fading out downwards.
         const float rim = Cover(std::fabs(tile + 0.012f * s) - std::max(0.5f, 0.008f * s));
         c.Over(x, y, Rgba{1, 1, 1, 0.16f * std::clamp(1.4f - 2.4f * uy, 0.0f, 1.0f)}, rim);
       }
