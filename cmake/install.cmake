@@ -129,6 +129,7 @@ if(KES_TESTS)
     KES_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}"
     KES_CONFIG_DIR="${KES_CONFIG_DIR}")
   add_dependencies(install_test kestrune kes_icons)
+  # A high cost makes ctest start these first, so the long package run overlaps the rest.
   gtest_discover_tests(install_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 1800)
+    PROPERTIES TIMEOUT 1800 COST 1000)
 endif()

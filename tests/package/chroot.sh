@@ -22,6 +22,8 @@ cache=${KES_CHROOT_CACHE:-/var/cache/kestrune-test}
 base=$cache/bookworm
 archives=$cache/archives
 mkdir -p "$cache" "$archives/partial" "$cache/debootstrap" "$out"
+# What an earlier run left there would be mistaken for this run's.
+rm -f "$out"/*.log "$out"/*.out "$out"/*.png "$out"/*.txt
 
 say() { echo "[chroot $(date +%T)] $*"; }
 
