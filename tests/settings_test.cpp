@@ -186,6 +186,26 @@ TEST(DataDir, ChoiceFollowsWritabilityAndEnvironment) {
   EXPECT_TRUE(FileReadAll((dir + "/big").c_str(), big, 5000));
 }
 
+TEST(DataDir, AnExecutableInABinFolderIsAnInstalledGame) {
+  const struct {
+    const char* exeDir;
+    const char* share;
+  } cases[] = {
+      {"/usr/bin", "/usr/share/kestrune"},
+      {"/usr/local/bin", "/usr/local/share/kestrune"},
+      {"/home/ada/.local/bin", "/home/ada/.local/share/kestrune"},
+      {"/bin", "/share/kestrune"},
+      // Portable copies and build trees write beside themselves as before.
+      {"/home/ada/Kestrune", ""},
+      {"/work/build/release", ""},
+      {"/opt/cabin", ""},
+      {"/opt/bin/k", ""},
+      {"bin", ""},
+      {".", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstalledShareDir(c.exeDir), c.share) << c.exeDir;
+}
+
 TEST(FixedStep, BackgroundMatchTakesAtMostFourStepsAndDropsABacklog) {
   World w;
   float acc = 0;
