@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -400,6 +402,64 @@ TEST(RelayOptions, Table) {
   EXPECT_EQ(cfg.roomSilence, 8);
   EXPECT_EQ(cfg.statsEvery, 0);
   EXPECT_EQ(cfg.maxRooms, RelayConfig().maxRooms) << "untouched options keep their defaults";
+}
+
+// The options as --help, the options file and the README give them: the same names, the
+// same defaults, and each default, given as an option, leaves the configuration unchanged.
+TEST(RelayOptions, EveryDocumentAgreesWithTheProgramsDefaults) {
+  auto slurp = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  };
+  // name → default, from lines holding "--name" and the default after `open` up to `close`.
+  auto collect = [](const std::string& text, const std::string& open, const std::string& close) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t dash = line.find("--");
+      if (dash == std::string::npos || line.find("--help") != std::string::npos) continue;
+      const size_t end = line.find_first_of(" `=", dash);
+      const size_t a = line.find(open, end);
+      if (a == std::string::npos) continue;
+      const size_t b = line.find(close, a + open.size());
+      if (b == std::string::npos) continue;
+      out[line.substr(dash, end - dash)] = line.substr(a + open.size(), b - a - open.size());
+    }
+    return out;
+  };
+  const auto usage = collect(RelayUsage(), "(default ", ")");
+  const auto conf = collect(slurp(KES_SOURCE_DIR "/packaging/linux/kestrune-relay.conf"), "[", "]");
+  // The README's rows of the relay: its first row and the rows without a program name below.
+  std::string rows;
+  {
+    std::istringstream in(slurp(KES_SOURCE_DIR "/README.md"));
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("| `kestrune-relay` |", 0) == 0) inside = true;
+      else if (line.rfind("| |", 0) != 0) inside = false;
+      if (inside) rows += line + "\n";
+    }
+  }
+  const auto readme = collect(rows, "` | ", " |");
+  EXPECT_EQ(usage.size(), 10u);
+  EXPECT_EQ(conf, usage);
+  EXPECT_EQ(readme, usage);
+  const RelayConfig def;
+  for (const auto& [name, value] : usage) {
+    RelayConfig cfg;
+    std::string err;
+    ASSERT_TRUE(RelayParseArgs({name, value}, cfg, err)) << name << " " << value << err;
+    EXPECT_TRUE(cfg.port == def.port && cfg.maxRooms == def.maxRooms && cfg.maxClients == def.maxClients &&
+                cfg.roomsPerIp == def.roomsPerIp && cfg.clientsPerIp == def.clientsPerIp &&
+                cfg.clientRate == def.clientRate && cfg.clientBytes == def.clientBytes &&
+                cfg.roomSilence == def.roomSilence && cfg.clientSilence == def.clientSilence &&
+                cfg.statsEvery == def.statsEvery)
+        << name << " " << value << " is not the default";
+  }
 }
 
 #ifndef _WIN32

@@ -457,7 +457,7 @@ uint32_t RelayServer::ClientId(const Addr& a) const {
 
 const char* RelayUsage() {
   return "usage: kestrune-relay [options]\n"
-         "  --port N            UDP port (default 27099; 0 picks a free one)\n"
+         "  --port N            UDP port, 0 picks a free one (default 27099)\n"
          "  --max-rooms N       rooms registered at once (default 1024)\n"
          "  --max-clients N     players known at once (default 4096)\n"
          "  --rooms-per-ip N    rooms registered from one address (default 16)\n"
