@@ -38,9 +38,12 @@ void BM_RelayRules(benchmark::State& state) {
     relay.Handle(now, players.back(), buf, 37);
     ids.push_back(relay.ClientId(players.back()));
   }
-  // Each round: every player's 30-byte input up, a 900-byte snapshot down to each.
+  // Each round: every player's 30-byte input up, a 900-byte snapshot down to each; the
+  // host's keep-alive every 2 s.
+  int round = 0;
   for (auto _ : state) {
     now += 1.0 / 60;
+    if (++round % 120 == 0) relay.Handle(now, host, reg, kRelayHeader);
     for (int i = 0; i < 32; i++) {
       PutRelayHeader(buf, kRelayToRoom, 77);
       relay.Handle(now, players[i], buf, kRelayHeader + 30);
