@@ -611,6 +611,19 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
   toRoom.via = kRelayToRoom;
   uint8_t reg[kRelayHeader];
   PutRelayHeader(reg, kRelayRegister, kRoom);
+  // A stranger on the same relay once the host holds its room: it tries to take the room,
+  // writes to a room nobody has, guesses client ids and sends junk. It must never hear
+  // anything, and the game must not notice it.
+  UdpSocket stranger;
+  ASSERT_TRUE(stranger.Open(0, false));
+  uint32_t guess = 1;
+  auto pester = [&] {
+    const Bytes junk[] = {Frame(kRelayRegister, kRoom), Frame(kRelayToRoom, kRoom2, Text("x")),
+                          Frame(kRelayToClient, guess, Text("x")), Frame(kRelayFromClient, guess, Text("x")),
+                          Text("KTRN")};
+    for (const Bytes& b : junk) stranger.Send(at, b.data(), static_cast<int>(b.size()));
+    guess = guess * 2654435761u + 1;
+  };
 
   // Joining: the host registers every 0.2 s and the clients ask every 0.3 s (the game's
   // pace) until each has been accepted.
@@ -624,6 +637,7 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
     if (t - lastReg > 0.2) {
       host.Send(at, reg, sizeof reg);
       lastReg = t;
+      if (!peers.empty()) pester();
     }
     if (t - lastAsk > 0.3) {
       for (int i = 0; i < 2; i++) {
@@ -676,7 +690,11 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
   const int kCount = 150;
   std::map<uint64_t, std::set<int>> hostGot;
   int hostWrong = 0;
-  const double streamEnd = WallSeconds() + 5;
+  // The stream ends once everything has arrived, or a second and a half after the last
+  // arrival (what a lossy line lost stays lost), or after 20 s on a very busy machine.
+  const double streamEnd = WallSeconds() + 20;
+  double lastArrival = WallSeconds();
+  size_t have = 0;
   int sent = 0;
   while (WallSeconds() < streamEnd) {
     if (sent < kCount) {
@@ -700,6 +718,7 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
       }
       sent++;
       if (sent % 30 == 0) host.Send(at, reg, sizeof reg);
+      pester();
     }
     Addr from;
     int n;
@@ -722,15 +741,16 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
         p.id = static_cast<uint32_t>(std::stoul(c.text.substr(6)));
       }
     }
-    if (sent >= kCount && WallSeconds() > streamEnd - 4.5) {
-      // Let the last delayed datagrams in, then stop early once everything has arrived.
-      size_t have = players[0].got.size() + players[1].got.size();
-      for (const auto& [k, v] : hostGot) have += v.size();
-      if (have >= 4u * kCount) break;
-    }
+    size_t count = players[0].got.size() + players[1].got.size();
+    for (const auto& [k, v] : hostGot) count += v.size();
+    if (count != have) lastArrival = WallSeconds();
+    have = count;
+    if (sent >= kCount && (have >= 4u * kCount || WallSeconds() - lastArrival > 1.5)) break;
     SleepMs(2);
   }
   EXPECT_EQ(hostWrong, 0);
+  Addr heard;
+  EXPECT_EQ(stranger.Recv(heard, buf, sizeof buf), -1) << "the relay answered a stranger";
   // Each client's inputs arrived under one id, that client's own, and no other slot mixed in.
   EXPECT_NE(players[0].id, players[1].id);
   size_t up = 0, down = 0;
@@ -751,6 +771,7 @@ void PlayThroughRelay(const NetImpair& bad, int* upPct, int* downPct) {
   EXPECT_NE(log.find("joined room 77"), std::string::npos) << log;
   EXPECT_NE(log.find("stopping on SIGTERM"), std::string::npos) << log;
   EXPECT_NE(log.find("stopped (rooms 1, clients 2)"), std::string::npos) << log;
+  EXPECT_NE(log.find("refused, the room is 127.0.0.1:" + std::to_string(host.LocalPort())), std::string::npos) << log;
 }
 
 TEST(RelayProgram, CarriesAHostAndTwoClientsOverLoopback) {
