@@ -143,7 +143,7 @@ int RelayServer::Pump(double now) {
 void RelayServer::Handle(double now, const Addr& from, uint8_t* data, int n) {
   if (!clockSet_) {
     clockSet_ = true;
-    started_ = lastSweep_ = lastSummaryAt_ = logLast_ = now;
+    lastSweep_ = lastSummaryAt_ = logLast_ = now;
   }
   stats_.received++;
   if (n > cfg_.maxDatagram) {
@@ -177,7 +177,6 @@ void RelayServer::Handle(double now, const Addr& from, uint8_t* data, int n) {
 }
 
 void RelayServer::Register(double now, const Addr& from, uint32_t id) {
-  const std::string who = AddrText(from);
   auto it = rooms_.find(id);
   if (it != rooms_.end() && SameEndpoint(it->second.host, from)) {
     it->second.lastHeard = now;
@@ -186,22 +185,22 @@ void RelayServer::Register(double now, const Addr& from, uint32_t id) {
   }
   if (it != rooms_.end() && now - it->second.lastHeard < cfg_.roomSilence) {
     stats_.refused++;
-    Event(now, "room %u: registration from %s refused, the room is %s's (heard %.1f s ago)", id, who.c_str(),
-          AddrText(it->second.host).c_str(), now - it->second.lastHeard);
+    Event(now, "room %u: registration from %s refused, the room is %s's (heard %.1f s ago)", id,
+          AddrText(from).c_str(), AddrText(it->second.host).c_str(), now - it->second.lastHeard);
     return;
   }
   auto ip = perIp_.find(from.ip);
   if (ip != perIp_.end() && ip->second.rooms >= cfg_.roomsPerIp) {
     stats_.refused++;
-    Event(now, "room %u: registration from %s refused, %d rooms from that address already", id, who.c_str(),
-          ip->second.rooms);
+    Event(now, "room %u: registration from %s refused, %d rooms from that address already", id,
+          AddrText(from).c_str(), ip->second.rooms);
     return;
   }
   if (it != rooms_.end()) {
     // The former host fell silent: the room goes to whoever registers it now.
     Room& r = it->second;
-    Event(now, "room %u: taken over by %s (%s silent for %.1f s)", id, who.c_str(), AddrText(r.host).c_str(),
-          now - r.lastHeard);
+    Event(now, "room %u: taken over by %s (%s silent for %.1f s)", id, AddrText(from).c_str(),
+          AddrText(r.host).c_str(), now - r.lastHeard);
     CountIp(r.host.ip, -1, 0);
     r = Room();
     r.host = MakeAddr(from.ip, from.port);
@@ -212,7 +211,8 @@ void RelayServer::Register(double now, const Addr& from, uint32_t id) {
   }
   if (static_cast<int>(rooms_.size()) >= cfg_.maxRooms) {
     stats_.refused++;
-    Event(now, "room %u: registration from %s refused, %d rooms open (the limit)", id, who.c_str(), cfg_.maxRooms);
+    Event(now, "room %u: registration from %s refused, %d rooms open (the limit)", id, AddrText(from).c_str(),
+          cfg_.maxRooms);
     return;
   }
   Room& r = rooms_[id];
@@ -220,7 +220,7 @@ void RelayServer::Register(double now, const Addr& from, uint32_t id) {
   r.lastHeard = r.since = now;
   CountIp(from.ip, 1, 0);
   stats_.registrations++;
-  Event(now, "room %u: registered by %s", id, who.c_str());
+  Event(now, "room %u: registered by %s", id, AddrText(from).c_str());
 }
 
 void RelayServer::FromClient(double now, const Addr& from, uint32_t roomId, uint8_t* data, int n) {
@@ -332,7 +332,7 @@ void RelayServer::Emit(const Addr& to, const uint8_t* data, int n) {
 void RelayServer::Tick(double now) {
   if (!clockSet_) {
     clockSet_ = true;
-    started_ = lastSweep_ = lastSummaryAt_ = logLast_ = now;
+    lastSweep_ = lastSummaryAt_ = logLast_ = now;
   }
   // Once a second is often enough: a silent room is refused traffic the moment it falls
   // silent; this only gives its memory back.
@@ -507,8 +507,9 @@ bool RelayParseArgs(const std::vector<std::string>& args, RelayConfig& cfg, std:
     const char* s = value.c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    const bool whole = v == static_cast<double>(static_cast<long long>(v));
-    if (end == s || *end != 0 || !(v >= opt->lo && v <= opt->hi) || (opt->integer && !whole)) {
+    // The range first: NaN and infinities fail it and never reach the cast.
+    const bool inRange = end != s && *end == 0 && v >= opt->lo && v <= opt->hi;
+    if (!inRange || (opt->integer && v != static_cast<double>(static_cast<long long>(v)))) {
       err = name + " wants " + (opt->integer ? "a whole number" : "a number") + " from " +
             std::to_string(static_cast<long long>(opt->lo)) + " to " + std::to_string(static_cast<long long>(opt->hi)) +
             ", not \"" + value + "\"";

@@ -182,8 +182,7 @@ class RelayServer {
   ClientMap clients_;
   std::unordered_map<uint64_t, uint64_t, KeyHash> byId_;  // client id → address key
   std::unordered_map<uint64_t, PerIp, KeyHash> perIp_;
-  double started_ = 0, lastSweep_ = 0, lastSummaryAt_ = 0;
+  double lastSweep_ = 0, lastSummaryAt_ = 0;
   bool clockSet_ = false;
   double logTokens_ = 0, logLast_ = 0;
-  uint64_t logHeldSince_ = 0;
 };
