@@ -9,8 +9,6 @@ void UiShutdown() {}
 void UiBeginFrame(float) {}
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
-void CloudResume(const std::string&) {}
-void CloudPump() {}
 
 void ResetBgWorld(World& world) {
   // After a client session the World was a replica; the menu's match runs its own rules.
