@@ -21,8 +21,11 @@
 #include "testutil.h"
 
 #ifndef _WIN32
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -870,6 +873,45 @@ bool WaitForFile(const std::string& path, const std::string& text, double second
 }
 
 }  // namespace
+
+TEST(CloudExit, AGameLeavingWhileACallRunsEndsAtOnceAndCleanly) {
+  // A "server" that takes connections and never answers: the start-up resume hangs on it.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 8), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+
+  const std::string dir = TempDir("cloudexit");
+  {
+    std::FILE* f = std::fopen((dir + "/settings.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "tok=%s\nbackendUrl=http://127.0.0.1:%d\n", std::string(64, 'b').c_str(), ntohs(a.sin_port));
+    std::fclose(f);
+  }
+  const pid_t game = StartGame(dir);
+  const bool drawing = WaitForFile(dir + "/kestrune_log.txt", "kare 5 cizildi", 180);
+  kill(game, SIGTERM);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitGame(game, 60), 0);
+  close(fd);
+  ASSERT_TRUE(drawing);
+  const std::string log = ReadFile(dir + "/kestrune_log.txt");
+  // Only meaningful while the call was still running; under a very slow start it may not be.
+  if (log.find("sunucu cagrisi yarida birakildi") != std::string::npos) {
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 6.0)
+        << "leaving does not wait for the call";
+  }
+  EXPECT_NE(log.find("Kestrune: cikis"), std::string::npos);
+  // The call never answered: the saved session stays for the next start.
+  EXPECT_NE(ReadFile(dir + "/settings.ini").find("\ntok=" + std::string(64, 'b') + "\n"), std::string::npos);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
 
 TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
   // An account made elsewhere, still empty; this machine's guest has played before.

@@ -303,11 +303,13 @@ int main(int argc, char** argv) {
   RenderShutdown();
   UiShutdown();
   CloseWindow();
-  TraceLog(LOG_INFO, "Kestrune: cikis");
-  LogClose();
   // A backend call still running is abandoned: the exit handlers would tear down what its
   // thread may still be using (the TLS library's state among them).
-  if (CloudCallsRunning() > 0) {
+  const int abandoned = CloudCallsRunning();
+  if (abandoned > 0) TraceLog(LOG_INFO, "Kestrune: %d sunucu cagrisi yarida birakildi", abandoned);
+  TraceLog(LOG_INFO, "Kestrune: cikis");
+  LogClose();
+  if (abandoned > 0) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
