@@ -6,8 +6,6 @@
 
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
-void CloudResume(const std::string&) {}
-void CloudPump() {}
 
 void ResetBgWorld(World& world) {
   // After a client session the World was a replica; the menu's match runs its own rules.

@@ -1,5 +1,5 @@
 // Kestrune start-up stand-ins: small placeholders for modules that are not written yet
-// (renderer, backend). Each is replaced by the
+// (renderer). Each is replaced by the
 // real module's function of the same name when that module lands.
 #pragma once
 #include <string>
@@ -8,7 +8,5 @@ class World;
 
 void RenderInit(int quality, bool lite);
 void RenderShutdown();
-void CloudResume(const std::string& token);
-void CloudPump();
 // The menu's background match: three bots a side on one of the four small arenas.
 void ResetBgWorld(World& world);
