@@ -47,28 +47,28 @@ class Fonts : public ::testing::Test {
   }
 };
 
-// Every damaged file: refused (glyphs -1) or drawn with exactly these glyphs, each bake
-// within a generous time and the 64 MiB the loader allows itself.
+// Every damaged file: refused, or drawn with exactly these glyphs when the damage cannot
+// harm (an inkless glyph, an off-curve last point), each bake within a generous time and
+// the 64 MiB the loader allows itself.
 TEST_F(Fonts, DamagedFilesAreRefusedOrDrawnWithinBounds) {
   struct Case {
     const char* file;
-    int glyphs;    // -1: refused
-    int leftOut;   // glyphs the file maps but that could not be drawn
+    int glyphs;          // -1: refused
+    const char* reason;  // the start of the reason logged for a refused file
   };
   const Case cases[] = {
-      {"font-stb-lastpoint-offcurve.ttf", 6, 0},
-      {"font-stb-lastpoint-offcurve-fuzzer.ttf", -1, 0},
-      {"font-zero-width-glyph-ubsan.ttf", -1, 0},
-      {"zero-width-glyph.ttf", 2, 0},
-      // Its outlines are thirty times the line's height: only the empty 'D' is kept.
-      {"font-stb-compound-float-to-short.ttf", 1, 4},
-      // 'A' nests eight levels, 'D' four and '?' three: K^3 outlines and more are left out.
-      {"font-compound-fanout-k6.ttf", 3, 3},
-      {"font-compound-fanout-k8.ttf", 3, 3},
-      {"compound-fanout-empty-k8.ttf", 1, 1},
-      {"compound-loop.ttf", 1, 2},
-      // Every character is one glyph too costly to rasterize: none is left to draw.
-      {"overlapping-contours.ttf", -1, 0},
+      {"font-stb-lastpoint-offcurve.ttf", 6, ""},
+      {"font-stb-lastpoint-offcurve-fuzzer.ttf", -1, "not a font FreeType can read"},
+      {"font-zero-width-glyph-ubsan.ttf", -1, "not a font FreeType can read"},
+      {"zero-width-glyph.ttf", 2, ""},
+      {"font-stb-compound-float-to-short.ttf", -1, "the glyph of U+003F is many times larger"},
+      // 'A' nests eight levels of K parts, '?' three: K^3 outlines are already too many.
+      {"font-compound-fanout-k6.ttf", -1, "the glyph of U+003F nests too many parts"},
+      {"font-compound-fanout-k8.ttf", -1, "the glyph of U+003F nests too many parts"},
+      {"compound-fanout-empty-k8.ttf", -1, "the glyph of U+0041 nests too many parts"},
+      {"compound-loop.ttf", -1, "the glyph of U+0041 nests too many parts"},
+      // Every character is one glyph too costly to rasterize.
+      {"overlapping-contours.ttf", -1, "its outlines are too costly to draw"},
   };
   const std::vector<int> cps = GameCodepoints();
   const Font good = LoadFontEx((kFonts + "small.ttf").c_str(), 48, cps.data(),
@@ -87,8 +87,8 @@ TEST_F(Fonts, DamagedFilesAreRefusedOrDrawnWithinBounds) {
                                    48, cps.data(), static_cast<int>(cps.size()), &bake, &reason);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%-40s %-8s %3d glyphs %2d left out %7.1f ms %6zu KiB  %s\n", c.file,
-                ok ? "drawn" : "refused", static_cast<int>(bake.glyphs.size()), bake.leftOut, ms,
+    std::printf("%-40s %-8s %3d glyphs %7.1f ms %6zu KiB  %s\n", c.file,
+                ok ? "drawn" : "refused", static_cast<int>(bake.glyphs.size()), ms,
                 (bake.peakBytes + bytes.size()) / 1024, reason.c_str());
     // Generous for a loaded two-core machine under the sanitizers; the unbounded fan-outs
     // took seconds to minutes.
@@ -97,9 +97,8 @@ TEST_F(Fonts, DamagedFilesAreRefusedOrDrawnWithinBounds) {
     EXPECT_EQ(ok, c.glyphs >= 0) << c.file << ": " << reason;
     if (ok) {
       EXPECT_EQ(static_cast<int>(bake.glyphs.size()), c.glyphs) << c.file;
-      EXPECT_EQ(bake.leftOut, c.leftOut) << c.file;
     } else {
-      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.file << ": " << reason;
     }
 
     // Through the public call: a refused file gives the built-in font, a drawn one draws,

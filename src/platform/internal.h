@@ -76,14 +76,15 @@ struct FontBake {
   int side = 0;                   // the atlas is side x side bytes
   std::vector<uint8_t> atlas;
   std::vector<FontGlyph> glyphs;  // sorted by code point
-  int leftOut = 0;                // characters the file maps but whose glyphs are unusable
   size_t peakBytes = 0;           // bound of the memory the bake held, the file's bytes aside
 };
 // Largest font file read.
 constexpr size_t kMaxFontFile = 24u << 20;
 // Rasterizes the listed code points (and '?') of a TrueType file held in memory, at
-// `baseSize` pixels from the top of the ascent to the bottom of the descent. False, with a
-// reason for the log, when the file is refused or holds none of them. Needs no window.
+// `baseSize` pixels from the top of the ascent to the bottom of the descent; characters the
+// file lacks are left out. False, with a reason for the log, when the file is no usable
+// TrueType font, one of its glyphs for these characters is damaged or breaks the loader's
+// limits, or it holds none of them. Needs no window.
 bool BakeFont(const uint8_t* data, size_t size, int baseSize, const int* codepoints, int count,
               FontBake* out, std::string* reason);
 

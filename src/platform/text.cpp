@@ -281,8 +281,8 @@ namespace {
 // one letter takes K^8 part loads, give every glyph tens of thousands of points, or pile
 // hundreds of overlapping contours into one glyph, which FreeType's rasterizer pays for once
 // per cell an edge crosses times the cells already in that row. Each is counted and capped per
-// load, in proportion to the number of characters asked for; a glyph over what is left is
-// left out (and draws as '?').
+// load, in proportion to the number of characters asked for; a file whose glyphs break a
+// limit is refused as damaged.
 constexpr size_t kMaxFreeTypeHeap = 16u << 20;
 constexpr size_t kMaxGlyphPixels = 8u << 20;
 constexpr int kMaxAtlasSide = 4096;
@@ -371,7 +371,7 @@ const char* FtErrorText(FT_Error e) {
   } kErrors[] =
 #include FT_ERRORS_H
   for (int i = 0; kErrors[i].text; ++i) {
-    if (kErrors[i].code == e) return kErrors[i].text;
+    if (kErrors[i].code == FT_ERROR_BASE(e)) return kErrors[i].text;
   }
   return "unknown error";
 }
@@ -598,46 +598,47 @@ bool BakeFont(const uint8_t* data, size_t size, int baseSize, const int* codepoi
   budget.partLoads = chars * kPartLoadsPerChar;
   budget.points = chars * kPointsPerChar;
   budget.work = static_cast<double>(chars) * kWorkPerChar * (baseSize / 48.0) * (baseSize / 48.0);
+  // A glyph the file maps but that cannot be drawn within the limits makes the whole file
+  // damaged: the caller then tries its next font rather than show a half-lettered one.
+  char what[96];
   for (int cp : wanted) {
     if (cp < 0) continue;
     const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(cp));
     if (glyph == 0) continue;
+    std::snprintf(what, sizeof what, "the glyph of U+%04X", static_cast<unsigned>(cp));
+    if (CountOutlines(face, glyph, 0, budget) > kMaxParts) {
+      return fail(budget.points <= 0 || budget.partLoads <= 0
+                      ? std::string("its compound glyphs are too costly to load")
+                      : std::string(what) + " nests too many parts");
+    }
+    if (budget.points <= 0) return fail("its outlines have too many points");
+    FT_Fixed advance = 0;
+    e = FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
+    if (!e) e = FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (e) return fail(std::string(what) + " cannot be loaded: " + FtErrorText(e));
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return fail(std::string(what) + " is no outline");
     Baked b;
     b.g.codepoint = cp;
-    FT_Fixed advance = 0;
-    if (CountOutlines(face, glyph, 0, budget) > kMaxParts || budget.points <= 0 ||
-        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) ||
-        FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
-        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-      out->leftOut++;
-      continue;
-    }
     b.g.advance = static_cast<float>(advance * scale);
-    FT_GlyphSlot slot = face->glyph;
     budget.points -= slot->outline.n_points;
     if (slot->outline.n_points > 0) {
-      // The outline's box and the rasterizer's work decide whether it is drawn at all.
+      // The outline's box and the rasterizer's work are checked before FreeType draws it.
       FT_BBox box;
       FT_Outline_Get_CBox(&slot->outline, &box);
+      if ((box.xMax - box.xMin) / 64 > maxSide || (box.yMax - box.yMin) / 64 > maxSide)
+        return fail(std::string(what) + " is many times larger than the line");
       const double work = GlyphWork(slot->outline);
-      if ((box.xMax - box.xMin) / 64 > maxSide || (box.yMax - box.yMin) / 64 > maxSide ||
-          work > budget.work) {
-        out->leftOut++;
-        continue;
-      }
+      if (work > budget.work) return fail("its outlines are too costly to draw");
       budget.work -= work;
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) {
-        out->leftOut++;
-        continue;
-      }
+      e = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+      if (e) return fail(std::string(what) + " cannot be drawn: " + FtErrorText(e));
       const FT_Bitmap& bm = slot->bitmap;
       const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
       const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
-      if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || w > maxSide || h > maxSide || bm.pitch < w ||
-          bytes > kMaxGlyphPixels - pixelBytes) {
-        out->leftOut++;
-        continue;
-      }
+      if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || w > maxSide || h > maxSide || bm.pitch < w)
+        return fail(std::string(what) + " gives an unusable bitmap");
+      if (bytes > kMaxGlyphPixels - pixelBytes) return fail("its glyphs take too much memory");
       // A bitmap with no width or no height has nothing to copy.
       if (w > 0 && h > 0) {
         b.g.w = w;
@@ -655,10 +656,7 @@ bool BakeFont(const uint8_t* data, size_t size, int baseSize, const int* codepoi
     }
     baked.push_back(std::move(b));
   }
-  if (baked.empty()) {
-    return fail(out->leftOut ? "none of the wanted characters is usable"
-                             : "holds none of the wanted characters");
-  }
+  if (baked.empty()) return fail("holds none of the wanted characters");
 
   const int side = PackGlyphs(baked, 2);
   if (side == 0) return fail("its glyphs do not fit one atlas");
@@ -733,14 +731,8 @@ Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count
   font.baseSize = baseSize;
   font.glyphCount = static_cast<int>(g_fonts.back().glyphs.size());
   font.texture = g_fonts.back().texture;
-  if (bake.leftOut > 0) {
-    TraceLog(LOG_INFO,
-             "FONT: %s loaded, %d glyphs at %d px in a %dx%d atlas, %d damaged ones left out",
-             path, font.glyphCount, baseSize, bake.side, bake.side, bake.leftOut);
-  } else {
-    TraceLog(LOG_INFO, "FONT: %s loaded, %d glyphs at %d px in a %dx%d atlas", path,
-             font.glyphCount, baseSize, bake.side, bake.side);
-  }
+  TraceLog(LOG_INFO, "FONT: %s loaded, %d glyphs at %d px in a %dx%d atlas", path,
+           font.glyphCount, baseSize, bake.side, bake.side);
   return font;
 }
 
