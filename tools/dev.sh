@@ -6,8 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
-  libfreetype-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
-  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev)
+  libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev
+  libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk
+  iproute2 coturn nftables miniupnpd-nftables
+  libfreetype-dev)
 
 install_missing() {
   local missing=()
@@ -20,6 +23,11 @@ install_missing() {
     [ "$(id -u)" = 0 ] || sudo=sudo
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # The backend's tests run throw-away clusters of their own; the package's default cluster,
+    # started by its installation, is not needed.
+    if [[ " ${missing[*]} " == *" postgresql-15 "* ]]; then
+      $sudo pg_ctlcluster 15 main stop 2>/dev/null || true
+    fi
   fi
 }
 

@@ -1,4 +1,6 @@
 // Kestrune entry point: start-up, the frame loop and shutdown.
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +13,13 @@
 #include "app/loop.h"
 #include "app/settings.h"
 #include "app/standins.h"
+#include "audio/audio.h"
 #include "gfx/models.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
 #include "sim/game.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -212,6 +216,8 @@ void FrameLoop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: the backend's worker threads share libcurl's global state.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   g.cmd = ParseCmdLine(argc, argv);
   const CmdLine& c = g.cmd;
 

@@ -64,6 +64,8 @@ float GetFrameTime();
 double GetTime();
 // GL_RENDERER of the context, "" without one.
 const char* GetGLRenderer();
+// Folder of the running executable with a trailing '/', "" when it cannot be told.
+const char* GetApplicationDirectory();
 // Saves the picture as a PNG (upright, alpha 255); false on failure. Inside a frame it
 // saves what is drawn so far; after EndDrawing it saves the frame just shown (exact from
 // the second such call on: the layer then keeps a copy of every frame).

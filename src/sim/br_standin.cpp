@@ -1,35 +1,10 @@
-// Kestrune stand-ins: the end of a match, the gun-game ladder, dropped items and leaving or
-// blowing up a vehicle, as far as weapons and kills need them. The match-rules,
-// battle-royale and vehicle modules take these over and complete them.
+// Kestrune stand-ins for battle royale and vehicles: the calls the match rules make into
+// them, kept small until their modules land. Dropping items, leaving a vehicle and blowing
+// one up already work as far as kills need them; the rest holds still: no aircraft route,
+// zone, loot or driving yet, and a player aboard the aircraft simply stays with it.
 #include <cmath>
 
 #include "sim/game.h"
-#include "sim/guns.h"
-
-const uint8_t kGgLadder[13] = {3, 4, 9, 10, 7, 8, 6, 1, 5, 11, 12, 13, 14};
-
-void World::EndMatch() {
-  matchOver = true;
-  if (cfg.mode == kModeTdm) {
-    winner = teamScore[0] > teamScore[1] ? 0 : (teamScore[1] > teamScore[0] ? 1 : -1);
-    restartT = 10;
-    return;
-  }
-  if (winner < 0) winner = Leader();
-  restartT = cfg.mode == kModeBr ? 14.0f : 10.0f;
-}
-
-void World::ApplyGg(Player& p) {
-  const int rung = p.ggLevel < 0 ? 0 : (p.ggLevel > 12 ? 12 : p.ggLevel);
-  const int gun = kGgLadder[rung];
-  const int s = kGuns[gun].slot;
-  p.loadout[s] = static_cast<uint8_t>(gun);
-  p.slot = s;
-  p.cmd.slot = static_cast<uint8_t>(s);
-  p.ammo[s] = kGuns[gun].mag;
-  p.reloadT = 0;
-  if (p.fireCd < 0.4f) p.fireCd = 0.4f;
-}
 
 void World::SpawnDrop(uint8_t kind, uint8_t value, Vec3 pos) {
   // A free slot, or else the item closest to vanishing makes room.
@@ -114,4 +89,47 @@ void World::ExplodeVehicle(int index) {
 
   v.vel = {};
   v.speed = 0;
+}
+
+void World::BrStart() {
+  brPhase = 0;
+  planeOn = true;
+  brAlive = 0;
+}
+
+void World::BrUpdate(float dt) {
+  brAlive = AliveCount();
+  if (matchOver) {
+    restartT -= dt;
+    if (restartT <= 0) ResetMatch();
+  }
+}
+
+void World::BrPlayerAir(Player& p, float /*dt*/) {
+  if (p.air == 1) {
+    p.pos = planePos;
+    p.vel = Vec3{};
+  }
+}
+
+void World::GenLoot() { loot.clear(); }
+
+void World::BrUse(Player& /*p*/) {}
+
+void World::BrDropGun(Player& /*p*/, int /*slot*/) {}
+
+void World::UpdateVehicle(Vehicle& /*v*/, float /*dt*/) {}
+
+Vec3 World::SeatPos(const Vehicle& v, int seat) const {
+  // Lateral and rearward offsets of each seat in the vehicle's frame.
+  static const float kCarX[4] = {-0.45f, 0.45f, -0.45f, 0.45f};
+  static const float kCarZ[4] = {-0.2f, -0.2f, 0.9f, 0.9f};
+  static const float kBikeZ[2] = {0.45f, 0.95f};
+  const bool bike = v.kind == 1;
+  const int s = seat < 0 ? 0 : seat;
+  const float lateral = bike ? 0 : kCarX[s % 4];
+  const float rearward = bike ? kBikeZ[s % 2] : kCarZ[s % 4];
+  const Vec3 side{std::cos(v.yaw), 0, -std::sin(v.yaw)};
+  const Vec3 back{std::sin(v.yaw), 0, std::cos(v.yaw)};
+  return v.pos + side * lateral + back * rearward + Vec3{0, bike ? 0.2f : 0.35f, 0};
 }
