@@ -186,7 +186,7 @@ TEST_F(Fonts, TurkishTextDrawsThroughFreeType) {
 }
 
 // The game itself starts, draws and exits normally with a damaged font where it looks for
-// its own, and reports a failed font at most once per file.
+// its own, reports the refused file once per place it looked, and takes another font.
 TEST(FontsInGame, DamagedAssetsFontDoesNotStopTheGame) {
   const std::string dir = TempDir("font");
   ASSERT_FALSE(dir.empty());
@@ -201,12 +201,20 @@ TEST(FontsInGame, DamagedAssetsFontDoesNotStopTheGame) {
   EXPECT_FALSE(ReadFile(dir + "/out.png").empty());
   const std::string log = ReadFile(dir + "/kestrune_log.txt");
   EXPECT_NE(log.find("kare 5 cizildi"), std::string::npos);
+  // The game looks in its working folder and beside the executable, here the same file:
+  // one line for each place, none per frame.
   size_t failures = 0;
   for (size_t at = log.find("font.ttf not loaded"); at != std::string::npos;
        at = log.find("font.ttf not loaded", at + 1)) {
     failures++;
   }
-  EXPECT_LE(failures, 1u);
+  EXPECT_LE(failures, 2u);
+  // Whatever font the menus took, it is not the damaged one.
+  const size_t chosen = log.find("Kestrune: yazi tipi ");
+  if (chosen != std::string::npos) {
+    EXPECT_EQ(log.substr(chosen, log.find('\n', chosen) - chosen).find("assets/font.ttf"),
+              std::string::npos);
+  }
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
