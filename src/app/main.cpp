@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/standins.h"
 #include "gfx/models.h"
+#include "gfx/render.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"

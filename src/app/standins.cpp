@@ -7,8 +7,6 @@
 void UiInit() {}
 void UiShutdown() {}
 void UiBeginFrame(float) {}
-void RenderInit(int, bool) {}
-void RenderShutdown() {}
 void SfxInit() {}
 void SfxSetMaster(float) {}
 void SfxShutdown() {}

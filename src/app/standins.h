@@ -1,5 +1,5 @@
 // Kestrune start-up stand-ins: small placeholders for modules that are not written yet
-// (fonts and menus, renderer, sound, backend). Each is replaced by the
+// (fonts and menus, sound, backend). Each is replaced by the
 // real module's function of the same name when that module lands.
 #pragma once
 #include <string>
@@ -9,8 +9,6 @@ class World;
 void UiInit();
 void UiShutdown();
 void UiBeginFrame(float dt);
-void RenderInit(int quality, bool lite);
-void RenderShutdown();
 void SfxInit();
 void SfxSetMaster(float volume);
 void SfxShutdown();
