@@ -530,14 +530,21 @@ void GfxDrawMap(const SceneParams& params, const Frustum& frustum) {
   g_stats.drawnChunks = g_stats.drawnTriangles = 0;
   if (!g_ok) return;
   DisableBackfaceCulling();
-  const Matrix ident;
+  // Nearest first, so hidden surfaces fail the depth test before they are shaded.
+  static std::vector<std::pair<float, const gfxcore::Chunk*>> order;
+  order.clear();
   for (const gfxcore::Chunk& c : g_chunks) {
-    const bool visible = c.alwaysDraw || !g_culling ||
-                         (frustum.Sees(c.min, c.max) && RectDistance(c, params.camPos) <= g_far);
-    if (!visible) continue;
-    DrawMesh(c.mesh, g_shader, ident);
+    const float d = RectDistance(c, params.camPos);
+    const bool visible = c.alwaysDraw || !g_culling || (frustum.Sees(c.min, c.max) && d <= g_far);
+    if (visible) order.push_back({c.alwaysDraw ? 1e9f : d, &c});
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const Matrix ident;
+  for (const auto& o : order) {
+    DrawMesh(o.second->mesh, g_shader, ident);
     g_stats.drawnChunks++;
-    g_stats.drawnTriangles += c.mesh.vertexCount / 3;
+    g_stats.drawnTriangles += o.second->mesh.vertexCount / 3;
   }
 }
 

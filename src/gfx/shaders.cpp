@@ -97,6 +97,12 @@ vec2 brickRows(vec2 q) {
 }
 float edgeDist(vec2 f) { return min(min(f.x, 1.0 - f.x), min(f.y, 1.0 - f.y)); }
 
+// Lines narrower than a pixel shimmer into moire as the camera moves: a line factor v
+// fades to its average over a cell once `cells` (cells per pixel) passes the line's width.
+float aa(float v, float avg, float cells, float width) {
+  return mix(v, avg, smoothstep(0.5 * width, 2.0 * width, cells));
+}
+
 // ---- Noise ------------------------------------------------------------------------
 // vnoise is the plain value noise n(), fbm the fractal noise F(). Every surface asks for
 // at most four fractal and five plain values (planNoise); they are worked out at nine
@@ -352,7 +358,8 @@ vec3 skinColour(int part, vec3 p, float fa, float fb, out float glow) {
 
 // ---- Surfaces -------------------------------------------------------------------------
 // Albedo, bump height, gloss and emission of surface `pat` from the noise it asked for.
-void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb, out float h,
+// uvw is the size of one pixel in uv units.
+void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec2 uvw, vec3 ln, out vec3 alb, out float h,
              out float gloss, out float emis) {
   float f0 = g_v[0], f1 = g_v[1], f2 = g_v[2], f3 = g_v[3];
   float n0 = g_v[4], n1 = g_v[5];
@@ -372,17 +379,17 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
     vec2 q = brickRows(uv * vec2(2.0, 4.0));
     vec2 f = fract(q);
     float line = min(0.5 * min(f.x, 1.0 - f.x), 0.25 * min(f.y, 1.0 - f.y));
-    float m = smoothstep(0.012, 0.03, line);
+    float m = aa(smoothstep(0.012, 0.03, line), 0.85, max(2.0 * uvw.x, 4.0 * uvw.y), 0.1);
     alb = base * (0.93 + (0.2 * h2(floor(q)) - 0.1) + 0.12 * f0) * mix(0.62, 1.0, m);
     h = 0.6 * m + 0.3 * f1;
   } else if (pat == 3) {
     float x = 5.0 * uv.x, board = floor(x), f = fract(x);
-    float line = smoothstep(0.0, 0.06, min(f, 1.0 - f));
+    float line = aa(smoothstep(0.0, 0.06, min(f, 1.0 - f)), 0.94, 5.0 * uvw.x, 0.12);
     alb = base * (0.85 + 0.25 * n0 + 0.16 * (h2(vec2(board, 3.0)) - 0.5)) * mix(0.55, 1.0, line);
     h = 0.5 * line + 0.2 * n0;
     gloss = 0.05;
   } else if (pat == 4) {
-    float seam = smoothstep(0.0, 0.02, edgeDist(fract(0.5 * uv)));
+    float seam = aa(smoothstep(0.0, 0.02, edgeDist(fract(0.5 * uv))), 0.97, 0.5 * max(uvw.x, uvw.y), 0.04);
     alb = base * (0.85 + 0.2 * f0 + 0.07 * n0) * mix(0.6, 1.0, seam);
     h = 0.4 * seam + 0.3 * f1;
   } else if (pat == 5) {
@@ -403,7 +410,7 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
     alb = base * (0.9 + 0.1 * r) * (0.95 + 0.1 * n0);
     h = 0.15 * r + 0.1 * n1;
   } else if (pat == 9) {
-    float seam = smoothstep(0.0, 0.015, edgeDist(fract(uv / 1.5)));
+    float seam = aa(smoothstep(0.0, 0.015, edgeDist(fract(uv / 1.5))), 0.98, max(uvw.x, uvw.y) / 1.5, 0.03);
     float stain = smoothstep(0.45, 0.8, f0);
     alb = base * (0.88 + 0.25 * f1 + 0.06 * n0) * mix(0.55, 1.0, seam) * (1.0 - 0.28 * stain);
     h = 0.3 * f2 + 0.2 * seam;
@@ -411,7 +418,8 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
     vec2 q = brickRows(uv * vec2(4.5, 14.0));
     vec2 f = fract(q);
     float e = min(0.25 * min(f.x, 1.0 - f.x), 0.1 * min(f.y, 1.0 - f.y));
-    float m = smoothstep(0.018, 0.04, e);
+    // Joints of about a centimetre: wider ones cover half the wall and it reads as pink.
+    float m = aa(smoothstep(0.006, 0.014, e), 0.85, max(4.5 * uvw.x, 14.0 * uvw.y), 0.14);
     vec3 brick = base * (0.8 + 0.4 * h2(floor(q))) * (0.9 + 0.2 * n0);
     alb = mix(vec3(0.72, 0.7, 0.66), brick, m);
     h = m;
@@ -424,12 +432,13 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
   } else if (pat == 12) {
     vec2 q = brickRows(vec2(4.0 * uv.x, 5.0 * uv.y));
     vec2 f = fract(q);
-    float shade = 0.65 + 0.35 * smoothstep(0.0, 0.8, f.y);
-    float e = smoothstep(0.0, 0.07, min(f.x, 1.0 - f.x));
+    float cells = max(4.0 * uvw.x, 5.0 * uvw.y);
+    float shade = 0.65 + 0.35 * aa(smoothstep(0.0, 0.8, f.y), 0.55, cells, 0.15);
+    float e = aa(smoothstep(0.0, 0.07, min(f.x, 1.0 - f.x)), 0.93, cells, 0.15);
     alb = base * (0.82 + 0.3 * h2(floor(q))) * shade * mix(0.6, 1.0, e) * (0.9 + 0.2 * f0);
     h = 0.6 * shade;
   } else if (pat == 13) {
-    float r = sin(22.0 * uv.x);
+    float r = aa(sin(22.0 * uv.x), 0.0, 3.5 * uvw.x, 0.15);
     float rust = smoothstep(0.55, 0.85, f0);
     alb = mix(base, vec3(0.45, 0.25, 0.14), 0.6 * rust) * (0.82 + 0.18 * r);
     h = 0.5 * r;
@@ -439,7 +448,7 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
     if (pat == 15) {
       float x = 7.0 * uv.x, f = fract(x);
       board = floor(x);
-      line = smoothstep(0.0, 0.05, min(f, 1.0 - f));
+      line = aa(smoothstep(0.0, 0.05, min(f, 1.0 - f)), 0.95, 7.0 * uvw.x, 0.1);
     }
     float ring = 0.5 + 0.5 * sin(3.14159 * (6.0 * f0 + 1.5 * p.y));
     alb = base * (0.72 + 0.4 * f0 + 0.1 * ring) * mix(0.5, 1.0, line) * (0.92 + 0.16 * h2(vec2(board, 5.0)));
@@ -489,7 +498,7 @@ void surface(int pat, int low, vec3 base, vec3 p, vec2 uv, vec3 ln, out vec3 alb
     alb = base * (0.85 + 0.3 * n0);
     h = 0.4 * n1;
   } else if (pat == 25 || pat == 27) {
-    float w = sin(120.0 * uv.x) * sin(120.0 * uv.y);
+    float w = aa(sin(120.0 * uv.x) * sin(120.0 * uv.y), 0.0, 19.1 * max(uvw.x, uvw.y), 0.15);
     alb = base * (0.9 + 0.1 * w) * (0.92 + 0.15 * f0);
     h = 0.1 * w;
     if (pat == 27) gloss = 0.25;
@@ -561,7 +570,7 @@ void main() {
 
   vec3 alb;
   float h, gloss, emis;
-  surface(pat, low, vCol, p, uv, ln, alb, h, gloss, emis);
+  surface(pat, low, vCol, p, uv, fwidth(uv), ln, alb, h, gloss, emis);
   if (shiny) gloss = max(gloss, 0.6);
   float dhx = dFdx(h), dhy = dFdy(h);
 
