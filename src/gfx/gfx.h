@@ -139,6 +139,8 @@ Vec3 GfxMagDir(int model);
 // ---- Map baking ------------------------------------------------------------------------
 // Turns the map's static content into 40 m chunks; rebuilds only when the map changed.
 void GfxBakeMap(const Map& map);
+// Releases the baked chunks; the next GfxBakeMap bakes again whatever the map.
+void GfxReleaseMap();
 // What the last bake produced, and what the last GfxDrawMap drew.
 struct GfxMapStats {
   int chunks = 0;
