@@ -380,6 +380,13 @@ TEST_F(Render, MagazineDirectionComesFromTheModelOrItsShape) {
   EXPECT_FLOAT_EQ(GfxMagCenter(-1).y, 0);
 }
 
+TEST_F(Render, CargoShipStandsWithinItsCatalogueHeight) {
+  const ModelData* ship = GetModelByName("ship");
+  ASSERT_NE(ship, nullptr);
+  EXPECT_LE(ship->maxs.y - ship->mins.y, 18.0f);
+  EXPECT_GE(ship->mins.y, 0.0f);
+}
+
 // ---- Matrices and the frustum -------------------------------------------------------------
 
 void ExpectVec(Vec3 got, Vec3 want, const char* what) {
