@@ -1,6 +1,7 @@
 // Benchmarks of map baking and map drawing: the bake of each map (geometry and upload),
-// and one frame of a view across each large map at 960x540 with and without chunk
-// culling, counting the chunks and triangles drawn. One hidden window serves them all.
+// one frame of a view across each large map at 960x540 with and without chunk culling,
+// counting the chunks and triangles drawn, and the menu's background view of a small map
+// per quality level. One hidden window serves them all.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -79,6 +80,32 @@ BENCHMARK(BM_ViewAcross)
     ->ArgNames({"map", "cull"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The menu's background: a small map from the circling camera, per quality level.
+void BM_MenuView(benchmark::State& state) {
+  if (!Renderer()) return state.SkipWithError("no renderer");
+  static World world;
+  world.map = MapOf(static_cast<int>(state.range(0)));
+  RenderSetQuality(static_cast<int>(state.range(1)));
+  Camera3D cam;
+  cam.position = {46, 15, 0};
+  cam.target = {0, 1.5f, 0};
+  cam.fovy = 55;
+  for (auto _ : state) {
+    BeginDrawing();
+    DrawMapView(world, cam, 12, nullptr);
+    EndDrawing();
+  }
+  RenderSetQuality(2);
+  state.SetLabel(world.map.key);
+}
+BENCHMARK(BM_MenuView)
+    ->ArgsProduct({{0, 3}, {0, 1, 2}})
+    ->ArgNames({"map", "quality"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
