@@ -9,17 +9,15 @@
 #include "profile/profile.h"
 #include "profile/skins.h"
 
-namespace {
-
-// Discovery is answered only on the local network: a forged source elsewhere would turn the
-// host into a reflector.
-bool LanSource(uint32_t ip) {
-  return (ip >> 24) == 127 ||             // loopback
-         (ip >> 24) == 10 ||              // 10.0.0.0/8
-         (ip >> 20) == (172u << 4 | 1) ||  // 172.16.0.0/12
+bool IsLanAddress(uint32_t ip) {
+  return (ip >> 24) == 127 ||                // loopback
+         (ip >> 24) == 10 ||                 // 10.0.0.0/8
+         (ip >> 20) == (172u << 4 | 1) ||    // 172.16.0.0/12
          (ip >> 16) == (192u << 8 | 168) ||  // 192.168.0.0/16
-         (ip >> 16) == (169u << 8 | 254);   // link-local 169.254.0.0/16
+         (ip >> 16) == (169u << 8 | 254);    // link-local 169.254.0.0/16
 }
+
+namespace {
 
 bool SameSender(const Addr& a, const Addr& b) {
   return a.ip == b.ip && a.port == b.port && a.relayId == b.relayId;
@@ -115,17 +113,22 @@ void NetSession::HostSetRelay(const Addr& relay, uint32_t roomId) {
 void NetSession::HostPunch(const Addr& client) {
   if (!hosting) return;
   Addr to = MakeAddr(client.ip, client.port);
-  for (int i = 0; i < 4; i++) hostSock.Send(to, kPunchProbe, 4);
+  auto probe = [&] {
+    if (hostSock.Send(to, kPunchProbe, 4) < 0) return;
+    hostStats.bytesOut += 4;
+    hostStats.datagramsOut++;
+  };
+  for (int i = 0; i < 4; i++) probe();
   const int p = client.port;
   for (int i = 1; i <= 6; i++) {
     // Ports run 1..65535: nothing wraps around past either end.
     if (p + i <= 65535) {
       to.port = static_cast<uint16_t>(p + i);
-      hostSock.Send(to, kPunchProbe, 4);
+      probe();
     }
     if (i < p) {
       to.port = static_cast<uint16_t>(p - i);
-      hostSock.Send(to, kPunchProbe, 4);
+      probe();
     }
   }
 }
@@ -251,7 +254,7 @@ void NetSession::HandleHostPacket(World& world, const Addr& from, const uint8_t*
   switch (type) {
     case kMsgDiscover: {
       uint8_t clock[8];
-      if (from.via != 0 || !LanSource(from.ip) || !ReadDiscover(r, clock)) return;
+      if (from.via != 0 || !IsLanAddress(from.ip) || !ReadDiscover(r, clock)) return;
       BufW w;
       WriteDiscoverReply(w, DiscoverReplyFor(world, clock, roomHash != 0));
       SendTo(from, w, nullptr);

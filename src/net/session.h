@@ -42,6 +42,11 @@ constexpr int kChatLogLines = 60;
 constexpr int kPasswordStrikes = 5;         // wrong passwords in a row before an address is ignored
 constexpr double kPasswordLockout = 30.0;
 
+// Loopback, private (10/8, 172.16/12, 192.168/16) and link-local addresses: the only ones
+// whose discovery requests are answered, so a forged source elsewhere cannot turn a room
+// into a reflector.
+bool IsLanAddress(uint32_t ip);
+
 // One connected client.
 struct Peer {
   Addr addr;  // with relayId and via when the client comes through the relay
