@@ -146,9 +146,11 @@ void DedicatedHost::LogMatchEnd() {
     const Player& p = w.players[peer.pid];
     if (w.cfg.mode == kModeBr)
       HostLog(kNetLogInfo, "Kestrune:   %s: %d. sira, %d oldurme", NameOf(w, peer.pid).c_str(), p.place, p.kills);
-    else
+    else if (w.cfg.mode == kModeTdm)
       HostLog(kNetLogInfo, "Kestrune:   %s: takim %d, %d oldurme, %d olum", NameOf(w, peer.pid).c_str(), p.team,
               p.kills, p.deaths);
+    else
+      HostLog(kNetLogInfo, "Kestrune:   %s: %d oldurme, %d olum", NameOf(w, peer.pid).c_str(), p.kills, p.deaths);
   }
 }
 
