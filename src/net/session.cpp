@@ -2,7 +2,6 @@
 #include "net/session.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "net/netlog.h"
