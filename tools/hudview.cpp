@@ -2,12 +2,15 @@
 // with its feedback, the battle royale's panel, map, zone and prompts, death screens, end
 // banners, the scoreboard of every mode) over a plain block rendering of the scene's map
 // and saves one picture per state, so the overlay can be looked at without playing.
-//   hudview [--size W H] [--out DIR] [--scene NAME] [--font auto|none|PATH] [--list]
-// Pictures are DIR/hud_<scene>_<W>x<H>.png (DIR defaults to the working folder).
+//   hudview [--size W H] [--out DIR] [--scene NAME]... [--font auto|none|PATH] [--list]
+// Pictures are DIR/hud_<scene>_<W>x<H>.png (DIR defaults to the working folder); without
+// --scene every scene is drawn, --list names them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx/hud.h"
 #include "gfx/models.h"
@@ -20,7 +23,7 @@ namespace {
 struct Options {
   int width = 1280, height = 720;
   std::string out = ".";
-  std::string scene;
+  std::vector<std::string> scenes;  // empty: all
   std::string font = "auto";
   bool list = false;
 };
@@ -34,7 +37,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--out" && i + 1 < argc) {
       o.out = argv[++i];
     } else if (a == "--scene" && i + 1 < argc) {
-      o.scene = argv[++i];
+      o.scenes.push_back(argv[++i]);
     } else if (a == "--font" && i + 1 < argc) {
       o.font = argv[++i];
     } else if (a == "--list") {
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
   LoadAllModels("models");
   int status = 0, shots = 0;
   for (int id = 0; id < kHudSceneCount; ++id) {
-    if (!opt.scene.empty() && opt.scene != HudSceneName(id)) continue;
+    if (!opt.scenes.empty() && std::find(opt.scenes.begin(), opt.scenes.end(), HudSceneName(id)) == opt.scenes.end())
+      continue;
     auto sc = std::make_unique<HudScene>();
     BuildHudScene(id, *sc);
     const std::string path = opt.out + "/hud_" + HudSceneName(id) + "_" + std::to_string(opt.width) + "x" +

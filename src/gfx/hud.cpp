@@ -336,10 +336,12 @@ void Bar(Rectangle r, float fraction, Color fill, Color back = Rgba(0, 0, 0, 150
   if (f > 0) DrawRectangleRec({r.x, r.y, r.width * f, r.height}, fill);
 }
 
-// A message under the crosshair, each below the one before.
+// A message under the crosshair on a dark box, each below the one before (the sky and
+// the sand behind the crosshair are too bright for bare text).
 void StackLine(Hud& c, const char* text, float size, Color col) {
-  TxtC(text, c.cx, c.stackY, size, col);
-  c.stackY += size + 8 * c.s;
+  c.stackY += 5 * c.s;
+  TextBox(text, c.cx, c.stackY, size, c.s, col);
+  c.stackY += size + 12 * c.s;
 }
 
 // ---- 1. Crosshair and scope ------------------------------------------------------------
@@ -446,6 +448,9 @@ void DrawNameTags(const Hud& c) {
   const float vl = Length(view);
   if (!(vl > 1e-6f)) return;
   view = view * (1 / vl);
+  // Bars first, then the names: shapes and text come from different textures, and every
+  // change between them costs the renderer a draw call.
+  for (int pass = 0; pass < 2; ++pass) {
   for (const Player& p : c.w.players) {
     if (!p.active || !p.alive || &p == &me || (p.team == 1) != (me.team == 1) || p.air == 1)
       continue;
@@ -462,11 +467,15 @@ void DrawNameTags(const Hud& c) {
     if (at.x < -1000) continue;
     const float a = std::clamp(1.2f - d / 55, 0.3f, 1.0f);
     const float size = Ts(c.s, 14);
-    const Name name(p.name);
-    TxtC(name.s, at.x, at.y - size - 6 * c.s, size, Rgba(235, 240, 245, Byte(a * 230)));
-    const Rectangle bar{at.x - 18 * c.s, at.y - 3 * c.s, 36 * c.s, 3 * c.s};
-    Bar(bar, p.hp / 100.0f, Alpha(kTeamCol[p.team == 1 ? 1 : 0], a * 0.9f),
-        Rgba(0, 0, 0, Byte(a * 140)));
+    if (pass == 1) {
+      const Name name(p.name);
+      TxtC(name.s, at.x, at.y - size - 6 * c.s, size, Rgba(235, 240, 245, Byte(a * 230)));
+    } else {
+      const Rectangle bar{at.x - 18 * c.s, at.y - 3 * c.s, 36 * c.s, 3 * c.s};
+      Bar(bar, p.hp / 100.0f, Alpha(kTeamCol[p.team == 1 ? 1 : 0], a * 0.9f),
+          Rgba(0, 0, 0, Byte(a * 140)));
+    }
+  }
   }
 }
 
@@ -494,13 +503,14 @@ void DrawIslandMap(const Hud& c, Rectangle r, float k, float ox, float oz) {
   }
   if (w.brPhase >= 2) {
     const float zr = Fin(w.zoneRadius, 1e4f) * k, tr = Fin(w.zoneTargetRadius, 1e4f) * k;
+    // Rings keep at least 2 and 1.5 pixels so they do not break up on small screens.
     if (zr > 0) {
-      DrawRing(toMap(w.zoneCenter[0], w.zoneCenter[1]), std::max(0.0f, zr - 2 * c.s), zr, 0, 360, 96,
-               Rgba(90, 160, 255, 255));
+      DrawRing(toMap(w.zoneCenter[0], w.zoneCenter[1]), std::max(0.0f, zr - std::max(2 * c.s, 2.0f)), zr, 0,
+               360, 96, Rgba(90, 160, 255, 255));
     }
     if (tr > 0) {
-      DrawRing(toMap(w.zoneTarget[0], w.zoneTarget[1]), std::max(0.0f, tr - 1.2f * c.s), tr, 0, 360,
-               96, Rgba(255, 255, 255, 230));
+      DrawRing(toMap(w.zoneTarget[0], w.zoneTarget[1]), std::max(0.0f, tr - std::max(1.2f * c.s, 1.5f)), tr,
+               0, 360, 96, Rgba(255, 255, 255, 230));
     }
   }
   if (w.planeOn) {
@@ -597,8 +607,8 @@ void DrawBattleRoyale(Hud& c) {
   if (me.healT > 0 && (me.healKind == 1 || me.healKind == 2)) {
     const float total = me.healKind == 1 ? 3.0f : 1.8f;
     StackLine(c, me.healKind == 1 ? "Medkit kullaniliyor..." : "Sargı sarılıyor...", Ts(s, 14), kTextCol);
-    Bar({c.cx - 70 * s, c.stackY - 4 * s, 140 * s, 6 * s}, 1 - me.healT / total, kHealthCol);
-    c.stackY += 10 * s;
+    Bar({c.cx - 70 * s, c.stackY - 5 * s, 140 * s, 6 * s}, 1 - me.healT / total, kHealthCol);
+    c.stackY += 6 * s;
   }
   if (me.air == 1) {
     StackLine(c, "SPACE: uçaktan atla", Ts(s, 18), kBannerCol);
@@ -631,18 +641,19 @@ void DrawVehicle(const Hud& c) {
 void DrawPrompt(Hud& c) {
   char text[64];
   if (!HudPrompt(c.w, *c.me, text, sizeof text)) return;
-  const float size = Ts(c.s, 16);
-  c.stackY += 5 * c.s;
-  TextBox(text, c.cx, c.stackY, size, c.s, kTextCol);
-  c.stackY += size + 14 * c.s;
+  StackLine(c, text, Ts(c.s, 16), kTextCol);
 }
 
 // ---- 9. Score strip --------------------------------------------------------------------------
 
-// A score box: `label` small at the top (may be null), the number under it.
-void ScoreBox(Rectangle r, const char* label, int value, Color fill, bool mine, float s) {
+// A score box's shape: the fill, and an outline on the local player's side.
+void ScoreBoxShape(Rectangle r, Color fill, bool mine, float s) {
   DrawRectangleRounded(r, 0.25f, 6, fill);
   if (mine) DrawRectangleRoundedLinesEx(r, 0.25f, 6, std::max(1.0f, 1.5f * s), Rgba(255, 255, 255, 200));
+}
+
+// A score box's text: `label` small at the top (may be null), the number under it.
+void ScoreBoxText(Rectangle r, const char* label, int value, float s) {
   char num[16];
   std::snprintf(num, sizeof num, "%d", value);
   const float cx = r.x + r.width / 2;
@@ -663,19 +674,22 @@ void DrawScoreStrip(Hud& c) {
   const Rectangle right{c.cx + mid / 2 + gap, top, side, bh};
   const Rectangle centre{c.cx - mid / 2, top, mid, bh};
   const bool gg = w.cfg.mode == kModeGg;
+  DrawRectangleRounded(centre, 0.25f, 6, Rgba(12, 14, 18, 215));
   if (c.tdm) {
     const bool myTeam1 = c.me && c.me->team == 1;
-    ScoreBox(left, nullptr, w.teamScore[0], Alpha(kTeamCol[0], 0.85f), c.me && !myTeam1, s);
-    ScoreBox(right, nullptr, w.teamScore[1], Alpha(kTeamCol[1], 0.85f), myTeam1, s);
+    ScoreBoxShape(left, Alpha(kTeamCol[0], 0.85f), c.me && !myTeam1, s);
+    ScoreBoxShape(right, Alpha(kTeamCol[1], 0.85f), myTeam1, s);
+    ScoreBoxText(left, nullptr, w.teamScore[0], s);
+    ScoreBoxText(right, nullptr, w.teamScore[1], s);
   } else {
     // Free-for-all counts kills; gun game the rung the player stands on.
     auto score = [gg](const Player& p) { return gg ? std::clamp(p.ggLevel, 0, kGgRungs - 1) + 1 : p.kills; };
     const Player* lead = PlayerAt(w, w.Leader());
-    const Color fill = Rgba(20, 24, 32, 215);
-    ScoreBox(left, "LİDER", lead ? score(*lead) : 0, fill, false, s);
-    ScoreBox(right, "SEN", c.me ? score(*c.me) : 0, Alpha(kAccent, 0.8f), false, s);
+    ScoreBoxShape(left, Rgba(20, 24, 32, 215), false, s);
+    ScoreBoxShape(right, Alpha(kAccent, 0.8f), false, s);
+    ScoreBoxText(left, "LİDER", lead ? score(*lead) : 0, s);
+    ScoreBoxText(right, "SEN", c.me ? score(*c.me) : 0, s);
   }
-  DrawRectangleRounded(centre, 0.25f, 6, Rgba(12, 14, 18, 215));
   const int t = CeilSec(w.timeLeft);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%d:%02d", t / 60, t % 60);
@@ -716,8 +730,11 @@ void DrawKillFeed(const Hud& c) {
     std::snprintf(cause, sizeof cause, " [%s%s] ", KillWeaponName(e.cause), e.head ? " - kafa" : "");
     widest = std::max(widest, TxtW(k.s, size) + TxtW(cause, size) + TxtW(v.s, size));
   }
-  float y = 12 * s;
-  if (right - widest - 2 * pad < c.cx + c.topHalf + 8 * s && c.topBottom > 0) y = c.topBottom + 10 * s;
+  float top = 12 * s;
+  if (right - widest - 2 * pad < c.cx + c.topHalf + 8 * s && c.topBottom > 0) top = c.topBottom + 10 * s;
+  // The boxes first, then the texts (one change of texture instead of one per line).
+  for (int pass = 0; pass < 2; ++pass) {
+  float y = top;
   for (int i = 0; i < n; ++i, y += pitch) {
     const HudFeedEntry& e = h.feed[i];
     const float a = Clamp01(e.life / 0.5f);
@@ -727,13 +744,17 @@ void DrawKillFeed(const Hud& c) {
     std::snprintf(cause, sizeof cause, " [%s%s] ", KillWeaponName(e.cause), e.head ? " - kafa" : "");
     const float w1 = TxtW(k.s, size), w2 = TxtW(cause, size), w3 = TxtW(v.s, size);
     float x = right - pad - w1 - w2 - w3;
-    DrawRectangleRounded({x - pad, y, w1 + w2 + w3 + 2 * pad, pitch - 4 * s}, 0.3f, 6, Alpha(kBoxCol, a));
+    if (pass == 0) {
+      DrawRectangleRounded({x - pad, y, w1 + w2 + w3 + 2 * pad, pitch - 4 * s}, 0.3f, 6, Alpha(kBoxCol, a));
+      continue;
+    }
     const float ty = y + (pitch - 4 * s - size) / 2;
     Txt(k.s, x, ty, size, Alpha(FeedColour(c, e.killerCol), a));
     x += w1;
     Txt(cause, x, ty, size, Alpha(kDimCol, a));
     x += w2;
     Txt(v.s, x, ty, size, Alpha(FeedColour(c, e.victimCol), a));
+  }
   }
 }
 
@@ -752,21 +773,53 @@ void DrawDeath(const Hud& c) {
 
 void DrawHealthAndWeapon(Hud& c) {
   const Player& me = *c.me;
-  const float s = c.s, H = c.H;
-  // Health at the bottom left.
+  const float s = c.s, H = c.H, right = c.W - 24 * s;
   const int hp = std::clamp(me.hp, 0, 999);
   const Color hc = hp < 41 ? kLowCol : kHealthCol;
-  Txt("+", 24 * s, H - 78 * s, 42 * s, hc);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d", hp);
-  Txt(buf, 58 * s, H - 78 * s, 42 * s, hp < 41 ? kLowCol : kWhite);
-  Bar({24 * s, H - 30 * s, 190 * s, 7 * s}, hp / 100.0f, hc);
-
-  // The gun at the bottom right.
   const int slot = SlotOf(me);
   const GunDef* gun = GunAt(me.loadout[slot]);
-  const float right = c.W - 24 * s;
   const bool knife = slot == 3 || !gun || gun->slot == 3;
+  // The weapon slots: in battle royale the ones holding a gun, in gun game only the
+  // ladder's gun in hand.
+  int shown[4], n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (c.w.cfg.mode == kModeGg && i != slot) continue;
+    if (c.br && i < 3 && !(me.owned & (1 << i))) continue;
+    shown[n++] = i;
+  }
+  char rows[4][48];
+  float rowW[4], listW = 0;
+  const float rowSize = Ts(s, 14), pitch = std::max(19 * s, rowSize + 3);
+  for (int k = 0; k < n; ++k) {
+    const GunDef* g = GunAt(me.loadout[shown[k]]);
+    std::snprintf(rows[k], sizeof rows[k], "%d  %s", shown[k] + 1, g ? g->name : "-");
+    rowW[k] = TxtW(rows[k], rowSize);
+    listW = std::max(listW, rowW[k]);
+  }
+  const float listTop = H - 118 * s - (n - 1) * pitch;
+
+  // Shapes first, then the texts: each change between them costs a draw call.
+  Bar({24 * s, H - 30 * s, 190 * s, 7 * s}, hp / 100.0f, hc);
+  if (n > 0) {
+    DrawRectangleRounded({right - listW - 14 * s, listTop - 6 * s, listW + 20 * s, n * pitch + 8 * s}, 0.15f, 6,
+                         Rgba(0, 0, 0, 80));
+  }
+  for (int k = 0; k < n; ++k) {
+    if (shown[k] != slot) continue;
+    const float y = listTop + k * pitch;
+    DrawRectangleRec({right - rowW[k] - 8 * s, y - 2 * s, rowW[k] + 8 * s, rowSize + 4 * s}, Rgba(0, 0, 0, 110));
+    DrawRectangleRec({right - rowW[k] - 8 * s, y - 2 * s, 3 * s, rowSize + 4 * s}, kAccent);
+  }
+
+  // Health at the bottom left.
+  char buf[96];
+  Txt("+", 24 * s, H - 78 * s, 42 * s, hc);
+  std::snprintf(buf, sizeof buf, "%d", hp);
+  Txt(buf, 58 * s, H - 78 * s, 42 * s, hp < 41 ? kLowCol : kWhite);
+  for (int k = 0; k < n; ++k) {
+    TxtR(rows[k], right, listTop + k * pitch, rowSize, shown[k] == slot ? kAccent : Rgba(200, 204, 212, 190));
+  }
+  // The gun at the bottom right.
   if (knife) {
     TxtR("BIÇAK", right, H - 72 * s, 34 * s, kWhite);
     TxtR("Sol tık: kes   Sağ tık: ağır darbe   Arkadan: tek vuruş", right, H - 30 * s, Ts(s, 12), kTextCol);
@@ -786,44 +839,9 @@ void DrawHealthAndWeapon(Hud& c) {
     }
     const char* status = me.reloadT > 0 ? "Dolduruluyor..." : ammo == 0 ? "R ile doldur" : low ? "ŞARJÖR AZALDI" : nullptr;
     if (status) {
-      const float size = Ts(s, 16);
-      c.stackY += 5 * s;
-      TextBox(status, c.cx, c.stackY, size, s,
-              me.reloadT > 0 ? Rgba(255, 220, 120) : ammo == 0 ? Rgba(255, 90, 80) : Rgba(255, 170, 60));
-      c.stackY += size + 14 * s;
+      StackLine(c, status, Ts(s, 16),
+                me.reloadT > 0 ? Rgba(255, 220, 120) : ammo == 0 ? Rgba(255, 90, 80) : Rgba(255, 170, 60));
     }
-  }
-  // The weapon slots above: in battle royale the ones holding a gun, in gun game only the
-  // ladder's gun in hand.
-  int shown[4], n = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (c.w.cfg.mode == kModeGg && i != slot) continue;
-    if (c.br && i < 3 && !(me.owned & (1 << i))) continue;
-    shown[n++] = i;
-  }
-  const float size = Ts(s, 14), pitch = std::max(19 * s, size + 3);
-  float y = H - 118 * s - (n - 1) * pitch;
-  float listW = 0;
-  for (int k = 0; k < n; ++k) {
-    const GunDef* g = GunAt(me.loadout[shown[k]]);
-    std::snprintf(buf, sizeof buf, "%d  %s", shown[k] + 1, g ? g->name : "-");
-    listW = std::max(listW, TxtW(buf, size));
-  }
-  if (n > 0) {
-    DrawRectangleRounded({right - listW - 14 * s, y - 6 * s, listW + 20 * s, n * pitch + 8 * s}, 0.15f, 6,
-                         Rgba(0, 0, 0, 80));
-  }
-  for (int k = 0; k < n; ++k, y += pitch) {
-    const int i = shown[k];
-    const GunDef* g = GunAt(me.loadout[i]);
-    std::snprintf(buf, sizeof buf, "%d  %s", i + 1, g ? g->name : "-");
-    const bool held = i == slot;
-    if (held) {
-      const float w = TxtW(buf, size);
-      DrawRectangleRec({right - w - 8 * s, y - 2 * s, w + 8 * s, size + 4 * s}, Rgba(0, 0, 0, 110));
-      DrawRectangleRec({right - w - 8 * s, y - 2 * s, 3 * s, size + 4 * s}, kAccent);
-    }
-    TxtR(buf, right, y, size, held ? kAccent : Rgba(200, 204, 212, 190));
   }
   if (me.spawnProt > 0) StackLine(c, "Koruma aktif", Ts(s, 14), Rgba(140, 200, 255));
 }
@@ -895,15 +913,39 @@ void DrawHudSized(const World& world, const HudState& hud, int localId, double n
 
 namespace {
 
-// One column of the scoreboard: a title, the column heads and the rows.
+// `name` cut (with "..") to fit `maxW` at `size`.
+void FitName(const char* name, float size, float maxW, char (&out)[24]) {
+  std::snprintf(out, sizeof out, "%s", name);
+  if (TxtW(out, size) <= maxW) return;
+  size_t n = std::strlen(out);
+  while (n > 0) {
+    // Back to the start of the previous letter.
+    do --n;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80);
+    std::snprintf(out + n, sizeof out - n, "..");
+    if (TxtW(out, size) <= maxW) return;
+  }
+}
+
+// One column of the scoreboard: the highlight of the local player's row (pass 0), or the
+// title, the column heads and the rows (pass 1).
 void ScoreColumn(const World& w, int localId, Rectangle r, const char* title, Color titleCol,
-                 const Player* const* rows, int n, float s) {
+                 const Player* const* rows, int n, float s, int pass) {
   const bool gg = w.cfg.mode == kModeGg;
+  const Player* mine = PlayerAt(w, localId);
   const float pad = 14 * s;
-  Txt(title, r.x + pad, r.y + 12 * s, Ts(s, 20), titleCol);
-  const Color head = Rgba(160, 160, 160);
   const float killsX = r.x + r.width - pad - 64 * s, deathsX = r.x + r.width - pad;
   const float nameX = r.x + pad + 36 * s;
+  if (pass == 0) {
+    for (int i = 0; i < n; ++i) {
+      if (rows[i] != mine) continue;
+      const float y = r.y + 70 * s + i * 24 * s;
+      DrawRectangleRec({r.x + 6 * s, y - 4 * s, r.width - 12 * s, 22 * s}, Rgba(255, 255, 255, 28));
+    }
+    return;
+  }
+  Txt(title, r.x + pad, r.y + 12 * s, Ts(s, 20), titleCol);
+  const Color head = Rgba(160, 160, 160);
   Txt("Oyuncu", nameX, r.y + 44 * s, Ts(s, 13), head);
   TxtR(gg ? "Sv" : "Ö", killsX, r.y + 44 * s, Ts(s, 13), head);
   TxtR("Ol", deathsX, r.y + 44 * s, Ts(s, 13), head);
@@ -911,20 +953,15 @@ void ScoreColumn(const World& w, int localId, Rectangle r, const char* title, Co
   for (int i = 0; i < n; ++i) {
     const Player& p = *rows[i];
     const float y = r.y + 70 * s + i * 24 * s;
-    const bool mine = &p == PlayerAt(w, localId);
     const float a = p.alive ? 1.0f : 120.0f / 255.0f;
-    if (mine) DrawRectangleRec({r.x + 6 * s, y - 4 * s, r.width - 12 * s, 22 * s}, Rgba(255, 255, 255, 28));
-    const Color text = Alpha(mine ? kWhite : Rgba(210, 210, 210), a);
+    const Color text = Alpha(&p == mine ? kWhite : Rgba(210, 210, 210), a);
     const Rgb rank = RankColor(p.level);
-    char buf[16];
+    char buf[24];
     std::snprintf(buf, sizeof buf, "%d", p.level);
     TxtR(buf, nameX - 10 * s, y, size, Alpha(Rgba(rank.r, rank.g, rank.b), a));
-    // Names are cut where the numbers begin.
-    const Name name(p.name);
-    BeginScissorMode(static_cast<int>(nameX), static_cast<int>(y - 4 * s),
-                     std::max(0, static_cast<int>(killsX - 44 * s - nameX)), static_cast<int>(24 * s));
-    Txt(name.s, nameX, y, size, text);
-    EndScissorMode();
+    // A long name is cut before the numbers begin.
+    FitName(Name(p.name).s, size, killsX - 40 * s - nameX, buf);
+    Txt(buf, nameX, y, size, text);
     std::snprintf(buf, sizeof buf, "%d", gg ? std::clamp(p.ggLevel, 0, kGgRungs - 1) + 1 : p.kills);
     TxtR(buf, killsX, y, size, text);
     std::snprintf(buf, sizeof buf, "%d", p.deaths);
@@ -974,12 +1011,14 @@ void DrawScoreboard(const World& world, int localId, int w, int h) {
   const float height = 70 * s + rows * 24 * s + 10 * s;
   const Rectangle r{(W - width) / 2, std::max(8 * s, (H - height) / 2), width, height};
   Panel(r, Rgba(12, 14, 18, 225));
-  if (titleB) {
-    const float half = width / 2;
-    ScoreColumn(world, localId, {r.x, r.y, half, height}, titleA, colA, a, na, s);
-    ScoreColumn(world, localId, {r.x + half, r.y, half, height}, titleB, colB, b, nb, s);
-    DrawRectangleRec({r.x + half, r.y + 12 * s, 1, height - 24 * s}, Rgba(255, 255, 255, 30));
-  } else {
-    ScoreColumn(world, localId, r, titleA, colA, a, na, s);
+  const float half = width / 2;
+  if (titleB) DrawRectangleRec({r.x + half, r.y + 12 * s, 1, height - 24 * s}, Rgba(255, 255, 255, 30));
+  for (int pass = 0; pass < 2; ++pass) {
+    if (titleB) {
+      ScoreColumn(world, localId, {r.x, r.y, half, height}, titleA, colA, a, na, s, pass);
+      ScoreColumn(world, localId, {r.x + half, r.y, half, height}, titleB, colB, b, nb, s, pass);
+    } else {
+      ScoreColumn(world, localId, r, titleA, colA, a, na, s, pass);
+    }
   }
 }
