@@ -4,8 +4,9 @@
 // 640x360 and 1280x720 and read back at known pixels (crosshair, health figure,
 // ammunition, score strip, battle-royale panel and map, scoreboard rows), a frame of
 // hostile replicated values under the sanitizers, and the review tool's pictures.
-#include <gtest/gtest.h>
+#include "gfx/hud.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "../tools/hudview.h"
-#include "gfx/hud.h"
 #include "pixeltest.h"
 #include "sim/guns.h"
 #include "testutil.h"
@@ -54,7 +54,8 @@ TEST(HudText, ScaleFollowsTheHeightDownToSixTenths) {
   const struct {
     int h;
     float s;
-  } cases[] = {{1080, 1.5f}, {720, 1}, {540, 0.75f}, {432, 0.6f}, {400, 0.6f}, {360, 0.6f}, {0, 0.6f}, {-5, 0.6f}};
+  } cases[] = {{1080, 1.5f}, {720, 1},    {540, 0.75f}, {432, 0.6f},
+               {400, 0.6f},  {360, 0.6f}, {0, 0.6f},    {-5, 0.6f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(HudScale(c.h), c.s) << c.h;
 }
 
@@ -65,9 +66,9 @@ TEST(HudText, TeamKillCauseAndItemNamesTakeAnyValue) {
   const struct {
     int cause;
     const char* name;
-  } causes[] = {{30, "Bölge"},     {31, "Patlama"}, {40, "Bıçak"},  {15, "Bıçak"},   {16, "Bıçak"},
-                {29, "Bıçak"},     {0, "Tabanca"},  {-5, "Tabanca"}, {14, "Ağır Keskin"}, {9, "Pompalı"},
-                {INT_MIN, "Tabanca"}, {INT_MAX, "Bıçak"}};
+  } causes[] = {{30, "Bölge"},       {31, "Patlama"}, {40, "Bıçak"},        {15, "Bıçak"},
+                {16, "Bıçak"},       {29, "Bıçak"},   {0, "Tabanca"},       {-5, "Tabanca"},
+                {14, "Ağır Keskin"}, {9, "Pompalı"},  {INT_MIN, "Tabanca"}, {INT_MAX, "Bıçak"}};
   for (const auto& c : causes) EXPECT_STREQ(KillWeaponName(c.cause), c.name) << c.cause;
 
   const char* const items[] = {"Silah", "Mermi", "İlk Yardım Çantası", "Sargı", "Zırh", "Kask"};
@@ -92,7 +93,8 @@ TEST(HudStateTest, ResetKeepsTheSettingsTheBobAndTheMap) {
   h.Reset();
   EXPECT_EQ(h.feedCount, 0);
   EXPECT_EQ(h.hurtCount, 0);
-  for (float v : {h.hitT, h.hurtFlash, h.kick, h.gunKick, h.swayYaw, h.swayPitch, h.bannerT}) EXPECT_EQ(v, 0);
+  for (float v : {h.hitT, h.hurtFlash, h.kick, h.gunKick, h.swayYaw, h.swayPitch, h.bannerT})
+    EXPECT_EQ(v, 0);
   EXPECT_FALSE(h.killMark);
   EXPECT_FALSE(h.showScores);
   EXPECT_STREQ(h.banner, "");
@@ -113,7 +115,8 @@ TEST(HudStateTest, FeedKeepsTheNewestSixAndAgesOut) {
     h.AddFeed(k.c_str(), "Kurban", 1, 0, i, i % 2, 1.0f + i);
   }
   ASSERT_EQ(h.feedCount, kHudFeedMax);
-  for (int i = 0; i < kHudFeedMax; ++i) EXPECT_EQ(std::string(h.feed[i].killer), "Oyuncu" + std::to_string(i + 3));
+  for (int i = 0; i < kHudFeedMax; ++i)
+    EXPECT_EQ(std::string(h.feed[i].killer), "Oyuncu" + std::to_string(i + 3));
   // A name longer than the record is cut to 15 bytes; null names become empty.
   h.AddFeed("Cok_uzun_bir_oyuncu_adi", nullptr, 7, -9, 31, true, 1);
   EXPECT_STREQ(h.feed[kHudFeedMax - 1].killer, "Cok_uzun_bir_oy");
@@ -151,16 +154,17 @@ TEST(HudStateTest, DamageAnglePointsFromTheViewToTheAttacker) {
     Vec3 attacker;
     float angle;
   } cases[] = {
-      {0, {10, 0, 0}, 0},                     // yaw 0 looks along -z: straight ahead
-      {0, {20, 0, 10}, kPi / 2},              // +x is to the right
+      {0, {10, 0, 0}, 0},         // yaw 0 looks along -z: straight ahead
+      {0, {20, 0, 10}, kPi / 2},  // +x is to the right
       {0, {0, 0, 10}, -kPi / 2},
-      {0, {10, 5, 30}, kPi},                  // behind (height does not count)
-      {kPi / 2, {0, 0, 10}, 0},               // looking along -x
-      {kPi / 2, {10, 0, 0}, kPi / 2},         // then -z is to the right
+      {0, {10, 5, 30}, kPi},           // behind (height does not count)
+      {kPi / 2, {0, 0, 10}, 0},        // looking along -x
+      {kPi / 2, {10, 0, 0}, kPi / 2},  // then -z is to the right
   };
   for (const auto& c : cases) {
     const float a = HudHurtAngle(c.yaw, me, c.attacker);
-    EXPECT_NEAR(std::fabs(std::remainder(a - c.angle, 2 * kPi)), 0, 1e-4) << c.yaw << " " << c.attacker.x << "," << c.attacker.z;
+    EXPECT_NEAR(std::fabs(std::remainder(a - c.angle, 2 * kPi)), 0, 1e-4)
+        << c.yaw << " " << c.attacker.x << "," << c.attacker.z;
   }
   EXPECT_EQ(HudHurtAngle(0, me, me), 0);
   EXPECT_TRUE(std::isfinite(HudHurtAngle(NAN, {NAN, 0, INFINITY}, me)));
@@ -180,7 +184,8 @@ TEST(HudScoreboard, OrderPerMode) {
   auto w = NewWorld(kModeFfa);
   const struct {
     int id, team, kills, deaths, rung;
-  } players[] = {{0, 0, 5, 2, 0}, {1, 1, 30, 9, 4}, {2, 0, 3, 1, 5}, {3, 1, 5, 1, 0}, {5, 7, 5, 2, 0}, {6, 1, 0, 0, 12}};
+  } players[] = {{0, 0, 5, 2, 0}, {1, 1, 30, 9, 4}, {2, 0, 3, 1, 5},
+                 {3, 1, 5, 1, 0}, {5, 7, 5, 2, 0},  {6, 1, 0, 0, 12}};
   for (const auto& p : players) {
     Player& q = Add(*w, p.id, p.team, "x");
     q.kills = p.kills;
@@ -247,13 +252,17 @@ TEST(HudPromptTest, NearestItemOrVehicleAsTheUseKeyChooses) {
       {"height counts a quarter", loot(3, 0, {0, 4.4f, 0}), "E: Sargı al"},
       {"car", vehicle(0, 0, {3.5f, 0, 0}), "E: Jip'a bin"},
       {"motorbike", vehicle(5, 1, {0, 0, 2}), "E: Motosiklet'a bin"},
-      {"item near, car farther", both(loot(4, 0, {2, 0, 0}), vehicle(0, 0, {0, 0, 2.5f})), "E: Zırh al"},
-      {"item at the edge, motorbike at hand", both(loot(4, 0, {2.2f, 0, 0}), vehicle(0, 1, {0, 0, 0.8f})),
-       "E: Motosiklet'a bin"},
-      {"full motorbike", both(vehicle(0, 1, {0, 0, 1}), [](World& w) { w.vehicles[0].seats[0] = w.vehicles[0].seats[1] = 3; }),
+      {"item near, car farther", both(loot(4, 0, {2, 0, 0}), vehicle(0, 0, {0, 0, 2.5f})),
+       "E: Zırh al"},
+      {"item at the edge, motorbike at hand",
+       both(loot(4, 0, {2.2f, 0, 0}), vehicle(0, 1, {0, 0, 0.8f})), "E: Motosiklet'a bin"},
+      {"full motorbike",
+       both(vehicle(0, 1, {0, 0, 1}),
+            [](World& w) { w.vehicles[0].seats[0] = w.vehicles[0].seats[1] = 3; }),
        ""},
       {"wreck", both(vehicle(0, 0, {1, 0, 0}), [](World& w) { w.vehicles[0].wreck = 1; }), ""},
-      {"dropped item", [](World& w) {
+      {"dropped item",
+       [](World& w) {
          w.drops[7].active = 1;
          w.drops[7].kind = 0;
          w.drops[7].value = 13;
@@ -289,15 +298,16 @@ TEST(HudDeath, LinesPerModeAndKiller) {
     const char* line2;
   };
   const Case cases[] = {
-      {"killed by another", kModeTdm, false, 4, 0, "Işık Öğüt seni etkisiz hale getirdi", "Yeniden doğuş: 3"},
+      {"killed by another", kModeTdm, false, 4, 0, "Işık Öğüt seni etkisiz hale getirdi",
+       "Yeniden doğuş: 3"},
       {"the host decides respawns", kModeFfa, true, 4, 0, "Işık Öğüt seni etkisiz hale getirdi",
        "Yeniden doğuyorsun..."},
       {"zone or own explosion", kModeGg, false, 0, 0, "", "Yeniden doğuş: 3"},
       {"killer id out of range", kModeTdm, false, 99, 0, "", "Yeniden doğuş: 3"},
       {"negative killer id", kModeTdm, false, -7, 0, "", "Yeniden doğuş: 3"},
       {"killer's slot freed", kModeTdm, false, 5, 0, "", "Yeniden doğuş: 3"},
-      {"battle royale: the placement, no countdown", kModeBr, false, 4, 7, "Işık Öğüt seni etkisiz hale getirdi",
-       "Sıralaman: #7"},
+      {"battle royale: the placement, no countdown", kModeBr, false, 4, 7,
+       "Işık Öğüt seni etkisiz hale getirdi", "Sıralaman: #7"},
       {"battle royale on a client", kModeBr, true, 0, 0, "", "Sıralaman: #1"},
   };
   for (const Case& c : cases) {
@@ -327,7 +337,9 @@ constexpr Color kLight{200, 200, 200, 255};
 
 // c drawn with alpha a over the background colour bg, per channel, as the batch blends.
 Color Over(Color c, int a, Color bg) {
-  auto ch = [a](int top, int under) { return static_cast<uint8_t>(std::lround(top * a / 255.0 + under * (255 - a) / 255.0)); };
+  auto ch = [a](int top, int under) {
+    return static_cast<uint8_t>(std::lround(top * a / 255.0 + under * (255 - a) / 255.0));
+  };
   return {ch(c.r, bg.r), ch(c.g, bg.g), ch(c.b, bg.b), 255};
 }
 
@@ -337,7 +349,8 @@ std::pair<int, int> LitColumns(const Image& img, float x0, float x1, float y0, f
                                const std::function<bool(Color)>& lit) {
   int lo = -1, hi = -1;
   for (int y = std::max(0, static_cast<int>(y0)); y < std::min(img.h, static_cast<int>(y1)); ++y) {
-    for (int x = std::max(0, static_cast<int>(x0)); x < std::min(img.w, static_cast<int>(x1)); ++x) {
+    for (int x = std::max(0, static_cast<int>(x0)); x < std::min(img.w, static_cast<int>(x1));
+         ++x) {
       if (!lit(img.At(x, y))) continue;
       if (lo < 0 || x < lo) lo = x;
       if (x > hi) hi = x;
@@ -368,7 +381,8 @@ class HudWindow : public ::testing::Test {
   const float s_ = HudScale(kH), cx_ = kW / 2.0f, cy_ = kH / 2.0f;
 
   // One frame of the overlay over a light background, read back.
-  Image Draw(const World& w, const HudState& h, int localId, const Camera3D& cam = {}, bool scoped = false) {
+  Image Draw(const World& w, const HudState& h, int localId, const Camera3D& cam = {},
+             bool scoped = false) {
     UiBeginFrame(1.0f / 60);
     BeginDrawing();
     ClearBackground(kLight);
@@ -446,8 +460,10 @@ TYPED_TEST(HudWindow, HealthFigureAndBar) {
   EXPECT_NEAR(cols.second, x + TxtW("30", size), 0.2f * size);
   // The bar 190s x 7s at (24s, H - 30s), filled to 30 % in red.
   const float by = H - 30 * s + 3.5f * s;
-  EXPECT_COLOR(img, static_cast<int>(24 * s + 0.15f * 190 * s), static_cast<int>(by), (Color{235, 60, 50, 255}));
-  EXPECT_COLOR(img, static_cast<int>(24 * s + 0.6f * 190 * s), static_cast<int>(by), Over(kBlack, 150, kLight));
+  EXPECT_COLOR(img, static_cast<int>(24 * s + 0.15f * 190 * s), static_cast<int>(by),
+               (Color{235, 60, 50, 255}));
+  EXPECT_COLOR(img, static_cast<int>(24 * s + 0.6f * 190 * s), static_cast<int>(by),
+               Over(kBlack, 150, kLight));
 
   // Full health: a white figure, "100", three digits wide, and a green bar.
   w->players[0].hp = 100;
@@ -455,7 +471,8 @@ TYPED_TEST(HudWindow, HealthFigureAndBar) {
   auto white = [](Color c) { return c.r > 240 && c.g > 240 && c.b > 240; };
   const auto wide = LitColumns(full, x - 1, x + 3 * size, y, y + size, white);
   EXPECT_NEAR(wide.second, x + TxtW("100", size), 0.2f * size);
-  EXPECT_COLOR(full, static_cast<int>(24 * s + 0.95f * 190 * s), static_cast<int>(by), (Color{90, 220, 120, 255}));
+  EXPECT_COLOR(full, static_cast<int>(24 * s + 0.95f * 190 * s), static_cast<int>(by),
+               (Color{90, 220, 120, 255}));
 }
 
 TYPED_TEST(HudWindow, AmmunitionRightAligned) {
@@ -467,7 +484,8 @@ TYPED_TEST(HudWindow, AmmunitionRightAligned) {
   const float right = W - 24 * s, small = std::max(20 * s, 10.0f), size = 42 * s;
   const float numRight = right - TxtW("/ 30", small) - 6 * s;
   auto white = [](Color c) { return c.r > 240 && c.g > 240 && c.b > 240; };
-  const auto num = LitColumns(img, numRight - 3 * size, right, H - 78 * s, H - 78 * s + size, white);
+  const auto num =
+      LitColumns(img, numRight - 3 * size, right, H - 78 * s, H - 78 * s + size, white);
   ASSERT_GE(num.first, 0) << "no magazine count";
   EXPECT_NEAR(num.second, numRight, 0.15f * size);
   EXPECT_NEAR(num.first, numRight - TxtW("17", size), 0.2f * size);
@@ -478,7 +496,8 @@ TYPED_TEST(HudWindow, AmmunitionRightAligned) {
   // The knife instead of a gun: no count, "BIÇAK" in its place.
   w->players[0].slot = 3;
   const Image knife = this->Draw(*w, h, 0);
-  const auto k = LitColumns(knife, numRight - 3 * size, right, H - 78 * s, H - 78 * s + size, white);
+  const auto k =
+      LitColumns(knife, numRight - 3 * size, right, H - 78 * s, H - 78 * s + size, white);
   ASSERT_GE(k.first, 0);
   EXPECT_NEAR(k.second, right, 0.15f * size);
 }
@@ -488,15 +507,20 @@ TYPED_TEST(HudWindow, ScoreStripTeamBoxesAndTimer) {
   auto w = TdmWorld();
   HudState h;
   const Image img = this->Draw(*w, h, 0);
-  const float top = 8 * s, bh = std::max(36 * s, std::max(11 * s, 10.0f) + std::max(19 * s, 10.0f) + 2);
+  const float top = 8 * s,
+              bh = std::max(36 * s, std::max(11 * s, 10.0f) + std::max(19 * s, 10.0f) + 2);
   const float mid = 90 * s, gap = 4 * s, side = 70 * s, y = top + bh / 2;
   const float leftX = cx - mid / 2 - gap - side, rightX = cx + mid / 2 + gap;
-  EXPECT_COLOR(img, static_cast<int>(leftX + 5 * s), static_cast<int>(y), Over(kTeamCol[0], 216, kLight));
-  EXPECT_COLOR(img, static_cast<int>(rightX + side - 5 * s), static_cast<int>(y), Over(kTeamCol[1], 216, kLight));
-  EXPECT_COLOR(img, static_cast<int>(cx - mid / 2 + 5 * s), static_cast<int>(y), Over({12, 14, 18, 255}, 215, kLight));
+  EXPECT_COLOR(img, static_cast<int>(leftX + 5 * s), static_cast<int>(y),
+               Over(kTeamCol[0], 216, kLight));
+  EXPECT_COLOR(img, static_cast<int>(rightX + side - 5 * s), static_cast<int>(y),
+               Over(kTeamCol[1], 216, kLight));
+  EXPECT_COLOR(img, static_cast<int>(cx - mid / 2 + 5 * s), static_cast<int>(y),
+               Over({12, 14, 18, 255}, 215, kLight));
   // The timer's digits light the middle of the dark box.
   auto light = [](Color c) { return c.r > 150 && c.g > 150 && c.b > 150; };
-  const auto timer = LitColumns(img, cx - mid / 2 + 4 * s, cx + mid / 2 - 4 * s, top + 3 * s, top + bh - 3 * s, light);
+  const auto timer = LitColumns(img, cx - mid / 2 + 4 * s, cx + mid / 2 - 4 * s, top + 3 * s,
+                                top + bh - 3 * s, light);
   ASSERT_GE(timer.first, 0);
   EXPECT_NEAR((timer.first + timer.second) / 2.0f, cx, 3 * s + 2);
 
@@ -504,7 +528,8 @@ TYPED_TEST(HudWindow, ScoreStripTeamBoxesAndTimer) {
   auto br = NewWorld(kModeBr);
   Add(*br, 0, 0, "Oyuncu");
   const Image brImg = this->Draw(*br, h, 0);
-  EXPECT_FALSE(Near(brImg.At(static_cast<int>(leftX + 5 * s), static_cast<int>(y)), Over(kTeamCol[0], 216, kLight), 20));
+  EXPECT_FALSE(Near(brImg.At(static_cast<int>(leftX + 5 * s), static_cast<int>(y)),
+                    Over(kTeamCol[0], 216, kLight), 20));
 }
 
 TYPED_TEST(HudWindow, BattleRoyalePanelAndMap) {
@@ -534,10 +559,14 @@ TYPED_TEST(HudWindow, BattleRoyalePanelAndMap) {
   // a blue ring of 150 m, the next zone as a white ring of 60 m, the player as a white dot.
   const float mx = 12 * s + 95 * s, my = 12 * s + 95 * s, k = 190 * s / 600 / 0.55f;
   const Color sea = Over({15, 45, 70, 255}, 235, kLight);
-  EXPECT_COLOR(img, static_cast<int>(mx + 40 * s), static_cast<int>(my + 40 * s), Over({86, 110, 70, 255}, 235, sea));
+  EXPECT_COLOR(img, static_cast<int>(mx + 40 * s), static_cast<int>(my + 40 * s),
+               Over({86, 110, 70, 255}, 235, sea));
   EXPECT_COLOR(img, static_cast<int>(mx), static_cast<int>(my), kWhite);
-  auto blue = [](Color c) { return std::abs(c.r - 90) < 16 && std::abs(c.g - 160) < 16 && c.b > 235; };
-  const auto ring = LitColumns(img, mx + 150 * k - std::max(2 * s, 2.0f) - 2, mx + 150 * k + 2, my, my + 1, blue);
+  auto blue = [](Color c) {
+    return std::abs(c.r - 90) < 16 && std::abs(c.g - 160) < 16 && c.b > 235;
+  };
+  const auto ring =
+      LitColumns(img, mx + 150 * k - std::max(2 * s, 2.0f) - 2, mx + 150 * k + 2, my, my + 1, blue);
   EXPECT_GE(ring.first, 0) << "no zone ring";
   int whiteRows = 0;
   for (int y = static_cast<int>(my - 60 * k - 3); y <= static_cast<int>(my - 60 * k + 3); ++y) {
@@ -549,7 +578,8 @@ TYPED_TEST(HudWindow, BattleRoyalePanelAndMap) {
   // Before the zone runs there are no rings.
   w->brPhase = 0;
   const Image early = this->Draw(*w, h, 0);
-  EXPECT_LT(LitColumns(early, mx + 150 * k - 2 * s - 2, mx + 150 * k + 2, my, my + 1, blue).first, 0);
+  EXPECT_LT(LitColumns(early, mx + 150 * k - 2 * s - 2, mx + 150 * k + 2, my, my + 1, blue).first,
+            0);
 }
 
 TYPED_TEST(HudWindow, ScoreboardRowsFollowTheGunGameOrder) {
@@ -569,7 +599,8 @@ TYPED_TEST(HudWindow, ScoreboardRowsFollowTheGunGameOrder) {
   const float width = std::min(860 * s, W - 16), height = 70 * s + 3 * 24 * s + 10 * s;
   const float x = (W - width) / 2 + 10 * s, top = std::max(8 * s, (H - height) / 2);
   auto rowLight = [&](int row) {
-    const Color c = img.At(static_cast<int>(x), static_cast<int>(top + 70 * s + row * 24 * s + 8 * s));
+    const Color c =
+        img.At(static_cast<int>(x), static_cast<int>(top + 70 * s + row * 24 * s + 8 * s));
     return c.r + c.g + c.b;
   };
   EXPECT_GT(rowLight(1), rowLight(0) + 30);
@@ -678,8 +709,8 @@ TEST(HudView, SavesThePicturesOfTheAskedScenes) {
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
     // Two scenes keep it short: the rest are drawn by the same code.
-    execl(tool.c_str(), tool.c_str(), "--size", "640", "360", "--out", dir.c_str(), "--font", kDejaVu,
-          "--scene", "tdm", "--scene", "br-map", static_cast<char*>(nullptr));
+    execl(tool.c_str(), tool.c_str(), "--size", "640", "360", "--out", dir.c_str(), "--font",
+          kDejaVu, "--scene", "tdm", "--scene", "br-map", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -5,6 +5,8 @@
 //   hudview [--size W H] [--out DIR] [--scene NAME]... [--font auto|none|PATH] [--list]
 // Pictures are DIR/hud_<scene>_<W>x<H>.png (DIR defaults to the working folder); without
 // --scene every scene is drawn, --list names them.
+#include "hudview.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,6 @@
 
 #include "gfx/hud.h"
 #include "gfx/models.h"
-#include "hudview.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
@@ -64,14 +65,17 @@ void DrawBackdrop3D(const HudScene& sc, int w, int h) {
   const float sx = m.maxX - m.minX, sz = m.maxZ - m.minZ;
   if (m.islandRadius > 0) {
     DrawCube({0, -0.2f, 0}, 4 * sx, 0.2f, 4 * sz, Shade(m.sea, 1));
-    DrawCylinderEx({0, -0.2f, 0}, {0, 0, 0}, m.islandRadius, m.islandRadius, 48, {96, 124, 74, 255});
+    DrawCylinderEx({0, -0.2f, 0}, {0, 0, 0}, m.islandRadius, m.islandRadius, 48,
+                   {96, 124, 74, 255});
   } else {
-    DrawCube({(m.minX + m.maxX) / 2, -0.1f, (m.minZ + m.maxZ) / 2}, sx, 0.2f, sz, Shade(m.palette[0], 1));
+    DrawCube({(m.minX + m.maxX) / 2, -0.1f, (m.minZ + m.maxZ) / 2}, sx, 0.2f, sz,
+             Shade(m.palette[0], 1));
   }
   for (const Box& b : m.boxes) {
     if (!b.visible) continue;
     const Vec3 c = (b.min + b.max) * 0.5f, d = b.max - b.min;
-    DrawCube({c.x, c.y, c.z}, d.x, d.y, d.z, Shade(m.palette[b.style & 3], 0.75f + 0.08f * (b.style & 3)));
+    DrawCube({c.x, c.y, c.z}, d.x, d.y, d.z,
+             Shade(m.palette[b.style & 3], 0.75f + 0.08f * (b.style & 3)));
   }
   EndMode3D();
 }
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
     std::fprintf(stderr,
-                 "usage: hudview [--size W H] [--out DIR] [--scene NAME] [--font auto|none|PATH] [--list]\n");
+                 "usage: hudview [--size W H] [--out DIR] [--scene NAME] [--font auto|none|PATH] "
+                 "[--list]\n");
     return 2;
   }
   if (opt.list) {
@@ -104,16 +109,18 @@ int main(int argc, char** argv) {
   LoadAllModels("models");
   int status = 0, shots = 0;
   for (int id = 0; id < kHudSceneCount; ++id) {
-    if (!opt.scenes.empty() && std::find(opt.scenes.begin(), opt.scenes.end(), HudSceneName(id)) == opt.scenes.end())
+    if (!opt.scenes.empty() &&
+        std::find(opt.scenes.begin(), opt.scenes.end(), HudSceneName(id)) == opt.scenes.end())
       continue;
     auto sc = std::make_unique<HudScene>();
     BuildHudScene(id, *sc);
-    const std::string path = opt.out + "/hud_" + HudSceneName(id) + "_" + std::to_string(opt.width) + "x" +
-                             std::to_string(opt.height) + ".png";
+    const std::string path = opt.out + "/hud_" + HudSceneName(id) + "_" +
+                             std::to_string(opt.width) + "x" + std::to_string(opt.height) + ".png";
     UiBeginFrame(1.0f / 30);
     BeginDrawing();
     DrawBackdrop3D(*sc, opt.width, opt.height);
-    DrawHudSized(sc->world, sc->hud, sc->localId, sc->now, sc->cam, sc->scoped, opt.width, opt.height);
+    DrawHudSized(sc->world, sc->hud, sc->localId, sc->now, sc->cam, sc->scoped, opt.width,
+                 opt.height);
     if (TakeScreenshot(path.c_str())) {
       std::printf("%s\n", path.c_str());
       ++shots;

@@ -35,9 +35,9 @@ enum HudSceneId : int {
 
 inline const char* HudSceneName(int id) {
   static const char* const names[kHudSceneCount] = {
-      "tdm",     "tdm-board",  "ffa",        "ffa-board", "gg",    "gg-board",
-      "br",      "br-prompt",  "br-air",     "br-fall",   "br-map", "br-vehicle",
-      "br-board", "death",     "br-death",   "end-tdm",   "end-ffa", "scope"};
+      "tdm",      "tdm-board", "ffa",      "ffa-board", "gg",      "gg-board",
+      "br",       "br-prompt", "br-air",   "br-fall",   "br-map",  "br-vehicle",
+      "br-board", "death",     "br-death", "end-tdm",   "end-ffa", "scope"};
   return id >= 0 && id < kHudSceneCount ? names[id] : "";
 }
 
@@ -51,7 +51,8 @@ struct HudScene {
 };
 
 // A player standing at pos looking along yaw, alive, on the ground.
-inline Player& SceneAddPlayer(HudScene& sc, int id, int team, const char* name, Vec3 pos, float yaw) {
+inline Player& SceneAddPlayer(HudScene& sc, int id, int team, const char* name, Vec3 pos,
+                              float yaw) {
   Player& p = sc.world.players[id];
   p = Player{};
   p.active = 1;
@@ -71,7 +72,8 @@ inline Player& SceneAddPlayer(HudScene& sc, int id, int team, const char* name, 
 inline void SceneEyeCamera(HudScene& sc, int id) {
   const Player& p = sc.world.players[id];
   const Vec3 eye = p.pos + Vec3{0, 1.62f, 0};
-  const Vec3 dir{-std::sin(p.yaw) * std::cos(p.pitch), std::sin(p.pitch), -std::cos(p.yaw) * std::cos(p.pitch)};
+  const Vec3 dir{-std::sin(p.yaw) * std::cos(p.pitch), std::sin(p.pitch),
+                 -std::cos(p.yaw) * std::cos(p.pitch)};
   sc.cam.position = {eye.x, eye.y, eye.z};
   sc.cam.target = {eye.x + dir.x, eye.y + dir.y, eye.z + dir.z};
   sc.cam.up = {0, 1, 0};
@@ -80,13 +82,13 @@ inline void SceneEyeCamera(HudScene& sc, int id) {
 
 // Names with Turkish letters and of the full fifteen bytes among the bots.
 inline const char* SceneName(int i) {
-  static const char* const names[] = {"Oyuncu",    "Bot Kaan",  "Bot Deniz", "Işık Öğüt", "Bot Efe",
-                                      "Bot Mert",  "Bot Arda",  "Bot Ozan",  "Şule Çağlar", "Bot Cem",
-                                      "Bot Baran", "Bot Yigit", "Bot Emre",  "Bot Selin", "Bot Elif",
-                                      "Bot Ece",   "Bot Derya", "Bot Burak", "Bot Can",   "Bot Aylin",
-                                      "Bot Tolga", "Bot Bora",  "Bot Kerem", "Bot Umut",  "Bot Tuna",
-                                      "Uzunisimli_123", "Bot Kaan", "Bot Deniz", "Bot Efe", "Bot Mert",
-                                      "Bot Arda", "Bot Ozan"};
+  static const char* const names[] = {
+      "Oyuncu",   "Bot Kaan",       "Bot Deniz",   "Işık Öğüt", "Bot Efe",   "Bot Mert",
+      "Bot Arda", "Bot Ozan",       "Şule Çağlar", "Bot Cem",   "Bot Baran", "Bot Yigit",
+      "Bot Emre", "Bot Selin",      "Bot Elif",    "Bot Ece",   "Bot Derya", "Bot Burak",
+      "Bot Can",  "Bot Aylin",      "Bot Tolga",   "Bot Bora",  "Bot Kerem", "Bot Umut",
+      "Bot Tuna", "Uzunisimli_123", "Bot Kaan",    "Bot Deniz", "Bot Efe",   "Bot Mert",
+      "Bot Arda", "Bot Ozan"};
   return names[i & 31];
 }
 
@@ -94,7 +96,8 @@ inline const char* SceneName(int i) {
 inline void SceneFill(HudScene& sc, int n, bool teams) {
   for (int i = 0; i < n; ++i) {
     const int team = teams ? (i % 2 == 0 ? 1 : 0) : i % 2;
-    Player& p = SceneAddPlayer(sc, i, team, SceneName(i), {static_cast<float>(i % 8) * 3 - 10, 0, 20 + 2.0f * (i / 8)}, 0);
+    Player& p = SceneAddPlayer(sc, i, team, SceneName(i),
+                               {static_cast<float>(i % 8) * 3 - 10, 0, 20 + 2.0f * (i / 8)}, 0);
     p.kills = (i * 37 + 11) % 23;
     p.deaths = (i * 19 + 5) % 17;
     p.alive = i % 5 != 3;

@@ -74,7 +74,8 @@ int SlotOf(const Player& p) { return p.slot >= 0 && p.slot < 4 ? p.slot : 3; }
 // A player name as text: at most 15 bytes whatever the record holds, control bytes as
 // spaces so a name cannot break a line.
 struct Name {
-  char s[16];
+  char s[16] = {};
+  Name() = default;
   explicit Name(const char* src, size_t cap = 16) {
     size_t n = 0;
     for (; n < cap && n < 15 && src[n]; ++n) {
@@ -87,8 +88,7 @@ struct Name {
 
 // ---- Tables -------------------------------------------------------------------------
 
-const char* const kItemNames[6] = {"Silah", "Mermi", "İlk Yardım Çantası", "Sargı", "Zırh",
-                                   "Kask"};
+const char* const kItemNames[6] = {"Silah", "Mermi", "İlk Yardım Çantası", "Sargı", "Zırh", "Kask"};
 const char* const kAmmoNames[3] = {"tabanca", "tüfek", "keskin"};
 
 const Color kCrossCol{80, 255, 120, 235};
@@ -369,10 +369,9 @@ void DrawCrosshair(const Hud& c) {
     return;
   }
   const float speed = Fin(HLength(p.vel), 100.0f);
-  const float gap =
-      std::max(0.0f, (1.1f * speed + 5 + 160 * Fin(h.kick, 10.0f) + (p.onGround ? 0 : 10) -
-                      2 * Clamp01(p.crouch)) *
-                         s * size);
+  const float gap = std::max(0.0f, (1.1f * speed + 5 + 160 * Fin(h.kick, 10.0f) +
+                                    (p.onGround ? 0 : 10) - 2 * Clamp01(p.crouch)) *
+                                       s * size);
   if (h.crossStyle == 2) {
     const float outer = 2.4f * s + gap + 1;
     DrawRing({c.cx, c.cy}, outer - std::max(1.0f, 1.4f * s), outer, 0, 360, 48, kCrossCol);
@@ -448,9 +447,13 @@ void DrawNameTags(const Hud& c) {
   const float vl = Length(view);
   if (!(vl > 1e-6f)) return;
   view = view * (1 / vl);
-  // Bars first, then the names: shapes and text come from different textures, and every
-  // change between them costs the renderer a draw call.
-  for (int pass = 0; pass < 2; ++pass) {
+  struct Tag {
+    Vector2 at;
+    float alpha;
+    const Player* p;
+  };
+  Tag tags[kMaxPlayers];
+  int n = 0;
   for (const Player& p : c.w.players) {
     if (!p.active || !p.alive || &p == &me || (p.team == 1) != (me.team == 1) || p.air == 1)
       continue;
@@ -465,17 +468,21 @@ void DrawNameTags(const Hud& c) {
     const Vector2 at = GetWorldToScreenEx({pos.x, pos.y + 2, pos.z}, c.cam, static_cast<int>(c.W),
                                           static_cast<int>(c.H));
     if (at.x < -1000) continue;
-    const float a = std::clamp(1.2f - d / 55, 0.3f, 1.0f);
-    const float size = Ts(c.s, 14);
-    if (pass == 1) {
-      const Name name(p.name);
-      TxtC(name.s, at.x, at.y - size - 6 * c.s, size, Rgba(235, 240, 245, Byte(a * 230)));
-    } else {
-      const Rectangle bar{at.x - 18 * c.s, at.y - 3 * c.s, 36 * c.s, 3 * c.s};
-      Bar(bar, p.hp / 100.0f, Alpha(kTeamCol[p.team == 1 ? 1 : 0], a * 0.9f),
-          Rgba(0, 0, 0, Byte(a * 140)));
-    }
+    tags[n++] = {at, std::clamp(1.2f - d / 55, 0.3f, 1.0f), &p};
   }
+  // Bars first, then the names: shapes and text come from different textures, and every
+  // change between them costs the renderer a draw call.
+  for (int i = 0; i < n; ++i) {
+    const Tag& t = tags[i];
+    const Rectangle bar{t.at.x - 18 * c.s, t.at.y - 3 * c.s, 36 * c.s, 3 * c.s};
+    Bar(bar, t.p->hp / 100.0f, Alpha(kTeamCol[t.p->team == 1 ? 1 : 0], t.alpha * 0.9f),
+        Rgba(0, 0, 0, Byte(t.alpha * 140)));
+  }
+  const float size = Ts(c.s, 14);
+  for (int i = 0; i < n; ++i) {
+    const Tag& t = tags[i];
+    TxtC(Name(t.p->name).s, t.at.x, t.at.y - size - 6 * c.s, size,
+         Rgba(235, 240, 245, Byte(t.alpha * 230)));
   }
 }
 
@@ -485,19 +492,25 @@ void DrawNameTags(const Hud& c) {
 void DrawIslandMap(const Hud& c, Rectangle r, float k, float ox, float oz) {
   const World& w = c.w;
   const float mx = r.x + r.width / 2, my = r.y + r.height / 2;
-  auto toMap = [&](float x, float z) -> Vector2 { return {mx + (Fin(x) - ox) * k, my + (Fin(z) - oz) * k}; };
+  auto toMap = [&](float x, float z) -> Vector2 {
+    return {mx + (Fin(x) - ox) * k, my + (Fin(z) - oz) * k};
+  };
   DrawRectangleRec(r, Rgba(w.map.sea[0] / 2, w.map.sea[1] / 2, w.map.sea[2] / 2, 235));
   BeginScissorMode(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
                    static_cast<int>(r.height));
   const float island = w.map.islandRadius > 0 ? Fin(w.map.islandRadius, 1e4f) : 280;
   DrawCircleV(toMap(0, 0), island * k, Rgba(86, 110, 70, 235));
-  // Buildings and walls: boxes at least 2.2 m high and 3 m across, skipped outside the square.
+  // Buildings and walls: boxes at least 2.2 m high and 3 m across, skipped outside the square
+  // and on the shore, where the island's invisible boundary stands.
   const float x0 = ox - r.width / 2 / k, x1 = ox + r.width / 2 / k;
   const float z0 = oz - r.height / 2 / k, z1 = oz + r.height / 2 / k;
+  const float shore = (island - 3) * (island - 3);
   const Color dark = Rgba(36, 40, 36, 225);
   for (const Box& b : w.map.boxes) {
     if (b.max.y - b.min.y < 2.2f || std::max(b.max.x - b.min.x, b.max.z - b.min.z) < 3) continue;
     if (b.max.x < x0 || b.min.x > x1 || b.max.z < z0 || b.min.z > z1) continue;
+    const float bx = (b.min.x + b.max.x) / 2, bz = (b.min.z + b.max.z) / 2;
+    if (!b.visible && bx * bx + bz * bz > shore) continue;
     const Vector2 a = toMap(b.min.x, b.min.z), e = toMap(b.max.x, b.max.z);
     DrawRectangleRec({a.x, a.y, std::max(e.x - a.x, 1.0f), std::max(e.y - a.y, 1.0f)}, dark);
   }
@@ -505,12 +518,14 @@ void DrawIslandMap(const Hud& c, Rectangle r, float k, float ox, float oz) {
     const float zr = Fin(w.zoneRadius, 1e4f) * k, tr = Fin(w.zoneTargetRadius, 1e4f) * k;
     // Rings keep at least 2 and 1.5 pixels so they do not break up on small screens.
     if (zr > 0) {
-      DrawRing(toMap(w.zoneCenter[0], w.zoneCenter[1]), std::max(0.0f, zr - std::max(2 * c.s, 2.0f)), zr, 0,
-               360, 96, Rgba(90, 160, 255, 255));
+      DrawRing(toMap(w.zoneCenter[0], w.zoneCenter[1]),
+               std::max(0.0f, zr - std::max(2 * c.s, 2.0f)), zr, 0, 360, 96,
+               Rgba(90, 160, 255, 255));
     }
     if (tr > 0) {
-      DrawRing(toMap(w.zoneTarget[0], w.zoneTarget[1]), std::max(0.0f, tr - std::max(1.2f * c.s, 1.5f)), tr,
-               0, 360, 96, Rgba(255, 255, 255, 230));
+      DrawRing(toMap(w.zoneTarget[0], w.zoneTarget[1]),
+               std::max(0.0f, tr - std::max(1.2f * c.s, 1.5f)), tr, 0, 360, 96,
+               Rgba(255, 255, 255, 230));
     }
   }
   if (w.planeOn) {
@@ -522,7 +537,8 @@ void DrawIslandMap(const Hud& c, Rectangle r, float k, float ox, float oz) {
     const Vector2 b = toMap(start.x + dir.x * route, start.z + dir.z * route);
     DrawLineEx(a, b, std::max(1.0f, 1.5f * c.s), Alpha(yellow, 0.6f));
     const Vector2 pp = toMap(w.planePos.x, w.planePos.z);
-    DrawLineEx(pp, {pp.x + dir.x * 14 * c.s, pp.y + dir.z * 14 * c.s}, std::max(1.0f, 2 * c.s), yellow);
+    DrawLineEx(pp, {pp.x + dir.x * 14 * c.s, pp.y + dir.z * 14 * c.s}, std::max(1.0f, 2 * c.s),
+               yellow);
     DrawCircleV(pp, 5 * c.s, yellow);
   }
   for (const Vehicle& v : w.vehicles) {
@@ -559,11 +575,13 @@ void DrawBattleRoyale(Hud& c) {
     std::snprintf(phase, sizeof phase, "Uçak kalkıyor: %d", CeilSec(w.brTimer));
   } else if (w.brPhase == 1) {
     // Only one still aboard can jump.
-    if (c.me && c.me->alive && c.me->air == 1) std::snprintf(phase, sizeof phase, "Uçaktan atla: SPACE");
+    if (c.me && c.me->alive && c.me->air == 1)
+      std::snprintf(phase, sizeof phase, "Uçaktan atla: SPACE");
   } else if (w.brPhase == 2) {
     const int t = CeilSec(w.zoneTimer);
     if (w.zoneMoving) {
-      std::snprintf(phase, sizeof phase, "Bölge küçülüyor (%d)  %ds", std::min<int>(w.zoneStage, 5) + 1, t);
+      std::snprintf(phase, sizeof phase, "Bölge küçülüyor (%d)  %ds",
+                    std::min<int>(w.zoneStage, 5) + 1, t);
     } else {
       std::snprintf(phase, sizeof phase, "Sonraki daralma: %d:%02d", t / 60, t % 60);
     }
@@ -606,7 +624,8 @@ void DrawBattleRoyale(Hud& c) {
   // Under the crosshair: a heal in progress, then what the air stage asks for.
   if (me.healT > 0 && (me.healKind == 1 || me.healKind == 2)) {
     const float total = me.healKind == 1 ? 3.0f : 1.8f;
-    StackLine(c, me.healKind == 1 ? "Medkit kullaniliyor..." : "Sargı sarılıyor...", Ts(s, 14), kTextCol);
+    StackLine(c, me.healKind == 1 ? "Medkit kullaniliyor..." : "Sargı sarılıyor...", Ts(s, 14),
+              kTextCol);
     Bar({c.cx - 70 * s, c.stackY - 5 * s, 140 * s, 6 * s}, 1 - me.healT / total, kHealthCol);
     c.stackY += 6 * s;
   }
@@ -633,7 +652,8 @@ void DrawVehicle(const Hud& c) {
   TxtC(buf, c.cx, c.H - 96 * s, Ts(s, 26), kTextCol);
   const float frac = v.hp / (v.kind == 1 ? 220.0f : 400.0f);
   Bar({c.cx - 100 * s, c.H - 62 * s, 200 * s, 6 * s}, frac, frac > 0.4f ? kHealthCol : kLowCol);
-  TxtC(me.seat == 0 ? "E: araçtan in" : "E: araçtan in (yolcu)", c.cx, c.H - 50 * s, Ts(s, 13), kTextCol);
+  TxtC(me.seat == 0 ? "E: araçtan in" : "E: araçtan in (yolcu)", c.cx, c.H - 50 * s, Ts(s, 13),
+       kTextCol);
 }
 
 // ---- 8. Prompt -------------------------------------------------------------------------------
@@ -649,7 +669,8 @@ void DrawPrompt(Hud& c) {
 // A score box's shape: the fill, and an outline on the local player's side.
 void ScoreBoxShape(Rectangle r, Color fill, bool mine, float s) {
   DrawRectangleRounded(r, 0.25f, 6, fill);
-  if (mine) DrawRectangleRoundedLinesEx(r, 0.25f, 6, std::max(1.0f, 1.5f * s), Rgba(255, 255, 255, 200));
+  if (mine)
+    DrawRectangleRoundedLinesEx(r, 0.25f, 6, std::max(1.0f, 1.5f * s), Rgba(255, 255, 255, 200));
 }
 
 // A score box's text: `label` small at the top (may be null), the number under it.
@@ -683,7 +704,9 @@ void DrawScoreStrip(Hud& c) {
     ScoreBoxText(right, nullptr, w.teamScore[1], s);
   } else {
     // Free-for-all counts kills; gun game the rung the player stands on.
-    auto score = [gg](const Player& p) { return gg ? std::clamp(p.ggLevel, 0, kGgRungs - 1) + 1 : p.kills; };
+    auto score = [gg](const Player& p) {
+      return gg ? std::clamp(p.ggLevel, 0, kGgRungs - 1) + 1 : p.kills;
+    };
     const Player* lead = PlayerAt(w, w.Leader());
     ScoreBoxShape(left, Rgba(20, 24, 32, 215), false, s);
     ScoreBoxShape(right, Alpha(kAccent, 0.8f), false, s);
@@ -698,7 +721,8 @@ void DrawScoreStrip(Hud& c) {
   if (gg) {
     if (c.me) {
       const int rung = std::clamp(c.me->ggLevel, 0, kGgRungs - 1);
-      std::snprintf(buf, sizeof buf, "Silah %d / %d: %s", rung + 1, w.GgSteps(), kGuns[kGgLadder[rung]].name);
+      std::snprintf(buf, sizeof buf, "Silah %d / %d: %s", rung + 1, w.GgSteps(),
+                    kGuns[kGgLadder[rung]].name);
     }
   } else {
     std::snprintf(buf, sizeof buf, "Hedef: %d", w.cfg.killLimit);
@@ -721,40 +745,50 @@ void DrawKillFeed(const Hud& c) {
   if (n == 0) return;
   const float s = c.s, size = Ts(s, 14), pad = 8 * s, right = c.W - 12 * s;
   const float pitch = std::max(26 * s, size + 6);
-  // Measure first: the feed steps below the top-centre block when its widest line reaches it.
+  struct Line {
+    Name killer, victim;
+    char cause[48];
+    float w1, w2, w3, alpha;
+  };
+  Line lines[kHudFeedMax];
   float widest = 0;
   for (int i = 0; i < n; ++i) {
     const HudFeedEntry& e = h.feed[i];
-    const Name k(e.killer), v(e.victim);
-    char cause[48];
-    std::snprintf(cause, sizeof cause, " [%s%s] ", KillWeaponName(e.cause), e.head ? " - kafa" : "");
-    widest = std::max(widest, TxtW(k.s, size) + TxtW(cause, size) + TxtW(v.s, size));
+    Line& l = lines[i];
+    l.killer = Name(e.killer);
+    l.victim = Name(e.victim);
+    std::snprintf(l.cause, sizeof l.cause, " [%s%s] ", KillWeaponName(e.cause),
+                  e.head ? " - kafa" : "");
+    l.w1 = TxtW(l.killer.s, size);
+    l.w2 = TxtW(l.cause, size);
+    l.w3 = TxtW(l.victim.s, size);
+    l.alpha = Clamp01(e.life / 0.5f);
+    widest = std::max(widest, l.w1 + l.w2 + l.w3);
   }
+  // The feed steps below the top-centre block when its widest line would reach it.
   float top = 12 * s;
-  if (right - widest - 2 * pad < c.cx + c.topHalf + 8 * s && c.topBottom > 0) top = c.topBottom + 10 * s;
-  // The boxes first, then the texts (one change of texture instead of one per line).
-  for (int pass = 0; pass < 2; ++pass) {
-  float y = top;
-  for (int i = 0; i < n; ++i, y += pitch) {
-    const HudFeedEntry& e = h.feed[i];
-    const float a = Clamp01(e.life / 0.5f);
-    if (a <= 0) continue;
-    const Name k(e.killer), v(e.victim);
-    char cause[48];
-    std::snprintf(cause, sizeof cause, " [%s%s] ", KillWeaponName(e.cause), e.head ? " - kafa" : "");
-    const float w1 = TxtW(k.s, size), w2 = TxtW(cause, size), w3 = TxtW(v.s, size);
-    float x = right - pad - w1 - w2 - w3;
-    if (pass == 0) {
-      DrawRectangleRounded({x - pad, y, w1 + w2 + w3 + 2 * pad, pitch - 4 * s}, 0.3f, 6, Alpha(kBoxCol, a));
-      continue;
-    }
-    const float ty = y + (pitch - 4 * s - size) / 2;
-    Txt(k.s, x, ty, size, Alpha(FeedColour(c, e.killerCol), a));
-    x += w1;
-    Txt(cause, x, ty, size, Alpha(kDimCol, a));
-    x += w2;
-    Txt(v.s, x, ty, size, Alpha(FeedColour(c, e.victimCol), a));
+  if (right - widest - 2 * pad < c.cx + c.topHalf + 8 * s && c.topBottom > 0) {
+    top = c.topBottom + 10 * s;
   }
+  // The boxes first, then the texts (one change of texture instead of one per line).
+  for (int i = 0; i < n; ++i) {
+    const Line& l = lines[i];
+    if (l.alpha <= 0) continue;
+    const float w = l.w1 + l.w2 + l.w3 + 2 * pad;
+    DrawRectangleRounded({right - w, top + i * pitch, w, pitch - 4 * s}, 0.3f, 6,
+                         Alpha(kBoxCol, l.alpha));
+  }
+  for (int i = 0; i < n; ++i) {
+    const Line& l = lines[i];
+    if (l.alpha <= 0) continue;
+    const HudFeedEntry& e = h.feed[i];
+    const float y = top + i * pitch + (pitch - 4 * s - size) / 2;
+    float x = right - pad - l.w1 - l.w2 - l.w3;
+    Txt(l.killer.s, x, y, size, Alpha(FeedColour(c, e.killerCol), l.alpha));
+    x += l.w1;
+    Txt(l.cause, x, y, size, Alpha(kDimCol, l.alpha));
+    x += l.w2;
+    Txt(l.victim.s, x, y, size, Alpha(FeedColour(c, e.victimCol), l.alpha));
   }
 }
 
@@ -801,13 +835,15 @@ void DrawHealthAndWeapon(Hud& c) {
   // Shapes first, then the texts: each change between them costs a draw call.
   Bar({24 * s, H - 30 * s, 190 * s, 7 * s}, hp / 100.0f, hc);
   if (n > 0) {
-    DrawRectangleRounded({right - listW - 14 * s, listTop - 6 * s, listW + 20 * s, n * pitch + 8 * s}, 0.15f, 6,
-                         Rgba(0, 0, 0, 80));
+    DrawRectangleRounded(
+        {right - listW - 14 * s, listTop - 6 * s, listW + 20 * s, n * pitch + 8 * s}, 0.15f, 6,
+        Rgba(0, 0, 0, 80));
   }
   for (int k = 0; k < n; ++k) {
     if (shown[k] != slot) continue;
     const float y = listTop + k * pitch;
-    DrawRectangleRec({right - rowW[k] - 8 * s, y - 2 * s, rowW[k] + 8 * s, rowSize + 4 * s}, Rgba(0, 0, 0, 110));
+    DrawRectangleRec({right - rowW[k] - 8 * s, y - 2 * s, rowW[k] + 8 * s, rowSize + 4 * s},
+                     Rgba(0, 0, 0, 110));
     DrawRectangleRec({right - rowW[k] - 8 * s, y - 2 * s, 3 * s, rowSize + 4 * s}, kAccent);
   }
 
@@ -817,12 +853,14 @@ void DrawHealthAndWeapon(Hud& c) {
   std::snprintf(buf, sizeof buf, "%d", hp);
   Txt(buf, 58 * s, H - 78 * s, 42 * s, hp < 41 ? kLowCol : kWhite);
   for (int k = 0; k < n; ++k) {
-    TxtR(rows[k], right, listTop + k * pitch, rowSize, shown[k] == slot ? kAccent : Rgba(200, 204, 212, 190));
+    TxtR(rows[k], right, listTop + k * pitch, rowSize,
+         shown[k] == slot ? kAccent : Rgba(200, 204, 212, 190));
   }
   // The gun at the bottom right.
   if (knife) {
     TxtR("BIÇAK", right, H - 72 * s, 34 * s, kWhite);
-    TxtR("Sol tık: kes   Sağ tık: ağır darbe   Arkadan: tek vuruş", right, H - 30 * s, Ts(s, 12), kTextCol);
+    TxtR("Sol tık: kes   Sağ tık: ağır darbe   Arkadan: tek vuruş", right, H - 30 * s, Ts(s, 12),
+         kTextCol);
   } else {
     const int mag = gun->mag;
     const int ammo = std::clamp(me.ammo[slot], 0, 9999);
@@ -832,15 +870,23 @@ void DrawHealthAndWeapon(Hud& c) {
     char num[16];
     std::snprintf(num, sizeof num, "%d", ammo);
     const bool low = ammo * 4 <= mag;
-    TxtR(num, right - w2 - 6 * s, H - 78 * s, 42 * s, ammo == 0 ? kLowCol : low ? Rgba(255, 170, 60) : kWhite);
+    TxtR(num, right - w2 - 6 * s, H - 78 * s, 42 * s,
+         ammo == 0 ? kLowCol
+         : low     ? Rgba(255, 170, 60)
+                   : kWhite);
     if (c.br) {
       std::snprintf(buf, sizeof buf, "yedek %d", std::clamp(me.reserve[slot], 0, 99999));
       TxtR(buf, right, H - 30 * s, Ts(s, 14), kDimCol);
     }
-    const char* status = me.reloadT > 0 ? "Dolduruluyor..." : ammo == 0 ? "R ile doldur" : low ? "ŞARJÖR AZALDI" : nullptr;
+    const char* status = me.reloadT > 0 ? "Dolduruluyor..."
+                         : ammo == 0    ? "R ile doldur"
+                         : low          ? "ŞARJÖR AZALDI"
+                                        : nullptr;
     if (status) {
       StackLine(c, status, Ts(s, 16),
-                me.reloadT > 0 ? Rgba(255, 220, 120) : ammo == 0 ? Rgba(255, 90, 80) : Rgba(255, 170, 60));
+                me.reloadT > 0 ? Rgba(255, 220, 120)
+                : ammo == 0    ? Rgba(255, 90, 80)
+                               : Rgba(255, 170, 60));
     }
   }
   if (me.spawnProt > 0) StackLine(c, "Koruma aktif", Ts(s, 14), Rgba(140, 200, 255));
@@ -868,8 +914,9 @@ void DrawEnd(const Hud& c) {
   const float y = c.cy - 150 * s;
   DrawRectangleGradientH(0, static_cast<int>(y - 12 * s), static_cast<int>(c.W / 2),
                          static_cast<int>(size + 24 * s), Rgba(0, 0, 0, 0), Rgba(0, 0, 0, 170));
-  DrawRectangleGradientH(static_cast<int>(c.W / 2), static_cast<int>(y - 12 * s), static_cast<int>(c.W / 2 + 1),
-                         static_cast<int>(size + 24 * s), Rgba(0, 0, 0, 170), Rgba(0, 0, 0, 0));
+  DrawRectangleGradientH(static_cast<int>(c.W / 2), static_cast<int>(y - 12 * s),
+                         static_cast<int>(c.W / 2 + 1), static_cast<int>(size + 24 * s),
+                         Rgba(0, 0, 0, 170), Rgba(0, 0, 0, 0));
   TxtC(buf, c.cx, y, size, col);
 }
 
@@ -885,15 +932,28 @@ void DrawHud(const World& world, const HudState& hud, const Effects& /*fx*/, int
 void DrawHudSized(const World& world, const HudState& hud, int localId, double now,
                   const Camera3D& cam, bool scoped, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  Hud c{world, hud, PlayerAt(world, localId), localId, now, cam, scoped,
-        static_cast<float>(w), static_cast<float>(h), HudScale(h), w / 2.0f, h / 2.0f,
-        world.cfg.mode == kModeTdm, world.cfg.mode == kModeBr};
+  Hud c{world,
+        hud,
+        PlayerAt(world, localId),
+        localId,
+        now,
+        cam,
+        scoped,
+        static_cast<float>(w),
+        static_cast<float>(h),
+        HudScale(h),
+        w / 2.0f,
+        h / 2.0f,
+        world.cfg.mode == kModeTdm,
+        world.cfg.mode == kModeBr};
   c.stackY = c.cy + 36 * c.s;
   const Player* me = c.me;
   const bool alive = me && me->alive;
 
-  if (alive && scoped) DrawScope(c);
-  else if (alive && OnFoot(*me) && !hud.showScores) DrawCrosshair(c);
+  if (alive && scoped)
+    DrawScope(c);
+  else if (alive && OnFoot(*me) && !hud.showScores)
+    DrawCrosshair(c);
   if (hud.hitT > 0) DrawHitMarker(c);
   if (hud.bannerT > 0 && hud.banner[0]) DrawBanner(c);
   DrawDamage(c);
@@ -998,7 +1058,9 @@ void DrawScoreboard(const World& world, int localId, int w, int h) {
   } else {
     const Player* all[kMaxPlayers];
     const int n = HudScoreOrder(world, -1, all);
-    titleA = world.cfg.mode == kModeGg ? "Gungame" : world.cfg.mode == kModeBr ? "Battle Royale" : "Herkes Tek";
+    titleA = world.cfg.mode == kModeGg   ? "Gungame"
+             : world.cfg.mode == kModeBr ? "Battle Royale"
+                                         : "Herkes Tek";
     // More than sixteen players continue in a second column.
     na = std::min(n, 16);
     std::copy(all, all + na, a);
@@ -1012,7 +1074,8 @@ void DrawScoreboard(const World& world, int localId, int w, int h) {
   const Rectangle r{(W - width) / 2, std::max(8 * s, (H - height) / 2), width, height};
   Panel(r, Rgba(12, 14, 18, 225));
   const float half = width / 2;
-  if (titleB) DrawRectangleRec({r.x + half, r.y + 12 * s, 1, height - 24 * s}, Rgba(255, 255, 255, 30));
+  if (titleB)
+    DrawRectangleRec({r.x + half, r.y + 12 * s, 1, height - 24 * s}, Rgba(255, 255, 255, 30));
   for (int pass = 0; pass < 2; ++pass) {
     if (titleB) {
       ScoreColumn(world, localId, {r.x, r.y, half, height}, titleA, colA, a, na, s, pass);

@@ -41,22 +41,22 @@ struct HudState {
   int feedCount = 0;
   HudHurt hurtDirs[kHudHurtMax];
   int hurtCount = 0;
-  float hitT = 0;          // hit-marker time left
-  bool hitHead = false;    // the last hit was a head hit
-  float hurtFlash = 0;     // red flash amount, 1 and more is full
-  float kick = 0;          // view kick; widens the crosshair
-  float gunKick = 0;       // first-person recoil pulse
+  float hitT = 0;                    // hit-marker time left
+  bool hitHead = false;              // the last hit was a head hit
+  float hurtFlash = 0;               // red flash amount, 1 and more is full
+  float kick = 0;                    // view kick; widens the crosshair
+  float gunKick = 0;                 // first-person recoil pulse
   float swayYaw = 0, swayPitch = 0;  // first-person weapon sway
-  bool killMark = false;   // the marker shows a kill
-  float bannerT = 0;       // banner time left
-  char banner[kHudTextMax] = {};   // multi-kill or streak text
-  char banner2[kHudTextMax] = {};  // second line, may be empty
-  float bobPhase = 0;      // first-person weapon bob
-  float inspectT = 0;      // weapon inspection time, 0 when idle
-  bool showScores = false;  // scoreboard key held
-  bool mapOpen = false;     // battle-royale big map
-  int crossStyle = 0;       // 0 cross, 1 dot, 2 circle
-  float crossSize = 1;      // crosshair size factor
+  bool killMark = false;             // the marker shows a kill
+  float bannerT = 0;                 // banner time left
+  char banner[kHudTextMax] = {};     // multi-kill or streak text
+  char banner2[kHudTextMax] = {};    // second line, may be empty
+  float bobPhase = 0;                // first-person weapon bob
+  float inspectT = 0;                // weapon inspection time, 0 when idle
+  bool showScores = false;           // scoreboard key held
+  bool mapOpen = false;              // battle-royale big map
+  int crossStyle = 0;                // 0 cross, 1 dot, 2 circle
+  float crossSize = 1;               // crosshair size factor
 
   // Empties both lists and zeroes every timer, flag and text except hitHead, bobPhase,
   // inspectT, mapOpen and the crosshair settings.
@@ -100,8 +100,8 @@ void HudDeathLines(const World& world, int localId, char* killerLine, char* seco
 // time (interpolation of teammates), `cam` the camera the scene was drawn with, `scoped`
 // set while the local player looks through a marksman scope. Nothing of the effects is
 // shown yet; the parameter keeps the match flow's call as it will stay.
-void DrawHud(const World& world, const HudState& hud, const Effects& fx, int localId,
-             double now, const Camera3D& cam, bool scoped);
+void DrawHud(const World& world, const HudState& hud, const Effects& fx, int localId, double now,
+             const Camera3D& cam, bool scoped);
 // The same over a screen of w x h pixels, without the effects (the review tool, tests).
 void DrawHudSized(const World& world, const HudState& hud, int localId, double now,
                   const Camera3D& cam, bool scoped, int w, int h);
