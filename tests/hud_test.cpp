@@ -387,7 +387,11 @@ class HudWindow : public ::testing::Test {
     BeginDrawing();
     ClearBackground(kLight);
     DrawHudSized(w, h, localId, 100, cam, scoped, kW, kH);
-    return ShootFrame(std::string(KES_BUILD_DIR) + "/hud_test_" + std::to_string(kW) + ".png");
+    // Tests run side by side under ctest: each picture gets a name of its own.
+    const std::string path = std::string(KES_BUILD_DIR) + "/hud_test_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(kW) + "_" + std::to_string(getpid()) + ".png";
+    return ShootFrame(path);
   }
   // The same frame, only drawn and shown.
   void DrawOnly(const World& w, const HudState& h, int localId, const Camera3D& cam, bool scoped) {

@@ -21,7 +21,7 @@ constexpr float kPi = 3.14159265358979f;
 // A replica's floats may be anything the wire carried: every one that becomes a position,
 // a size or an integer passes through these first.
 
-// v when finite, else 0; limited to +-lim.
+// v limited to +-lim; NaN gives 0.
 float Fin(float v, float lim = 1e5f) {
   if (!(v == v)) return 0;
   return std::clamp(v, -lim, lim);
@@ -76,9 +76,9 @@ int SlotOf(const Player& p) { return p.slot >= 0 && p.slot < 4 ? p.slot : 3; }
 struct Name {
   char s[16] = {};
   Name() = default;
-  explicit Name(const char* src, size_t cap = 16) {
+  explicit Name(const char* src) {
     size_t n = 0;
-    for (; n < cap && n < 15 && src[n]; ++n) {
+    for (; n < 15 && src[n]; ++n) {
       const unsigned char c = static_cast<unsigned char>(src[n]);
       s[n] = c < 32 || c == 127 ? ' ' : static_cast<char>(c);
     }
