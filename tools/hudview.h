@@ -388,6 +388,8 @@ inline void BuildHudScene(int id, HudScene& sc) {
       break;
     case kSceneEndFfa:
       SceneFfa(sc);
+      // The winner reached the kill limit.
+      w.players[3].kills = w.cfg.killLimit;
       w.matchOver = true;
       w.winner = 3;
       break;
