@@ -56,6 +56,19 @@ TEST(Settings, LinesAreParsedAndClamped) {
   }
 }
 
+// Found by fuzzing: a value kept past a zero byte was written back cut at it, so the file
+// read back differently (here the URL kept a '/' before the zero byte).
+TEST(Settings, ValueEndsAtAZeroByte) {
+  Settings s;
+  SettingsApplyLine(s, std::string("backendUrl=http://h:1//\0/5", 26));
+  EXPECT_EQ(s.backendUrl, "http://h:1");
+  SettingsApplyLine(s, std::string("name=ab\0cd", 10));
+  EXPECT_EQ(s.name, "ab");
+  Settings again;
+  SettingsParse(again, SettingsFormat(s));
+  EXPECT_EQ(SettingsFormat(again), SettingsFormat(s));
+}
+
 TEST(Settings, OverlongLineDoesNotSpillIntoAnotherKey) {
   Settings s;
   // The cut of a long line must not leave its tail to be read as a line.

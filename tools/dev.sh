@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev 
   libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev
   libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk
   iproute2 coturn nftables miniupnpd-nftables
-  dpkg-dev file desktop-file-utils appstream systemd debootstrap)
+  dpkg-dev file desktop-file-utils appstream systemd debootstrap
+  libfreetype-dev)
 
 install_missing() {
   local missing=()
