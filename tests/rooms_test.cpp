@@ -25,6 +25,16 @@
 #include "online/cloud.h"
 #include "testutil.h"
 
+#ifndef _WIN32
+#include <curl/curl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+#endif
+
 
 namespace {
 
@@ -646,5 +656,159 @@ TEST_F(Publishing, PunchRequestsReachTheClientsPort) {
   }
   EXPECT_EQ(probes, 4) << "four probes to the client's own port";
 }
+
+// ---- Against the real backend -------------------------------------------------------------------
+
+#ifndef _WIN32
+
+const bool g_curlReady = [] {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::string Shell(const std::string& cmd, int& status) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::string EnvValue(const std::string& text, const std::string& name) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
+      return line.substr(name.size() + 2, line.size() - name.size() - 3);
+  return "";
+}
+
+// Pumps until pred holds (or the seconds run out), as the frame loop would.
+bool PumpUntil(Cloud& c, const std::function<bool()>& pred, double seconds = 30) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    c.Pump();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A throw-away backend (PostgreSQL with the schema, the gateway on loopback) for one test.
+class RoomBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = TempDir("roomsbackend");
+    chmod(dir_.c_str(), 0755);  // as root the cluster runs as an unprivileged user
+    const std::string helper = std::string(KES_SOURCE_DIR) + "/server/local-backend.sh";
+    int status = 0;
+    const std::string out = Shell("KES_GATEWAY=" + Quote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
+                                      " bash " + Quote(helper) + " start " + Quote(dir_) + " --port 0 2>&1",
+                                  status);
+    started_ = true;
+    if (status == 3) GTEST_SKIP() << "no local backend on this machine: " << out;
+    ASSERT_EQ(status, 0) << out;
+    const std::string env = ReadFile(dir_ + "/backend.env");
+    url_ = EnvValue(env, "URL");
+    key_ = EnvValue(env, "KEY");
+    ASSERT_EQ(url_.rfind("http://127.0.0.1:", 0), 0u) << env;
+  }
+  void TearDown() override {
+    if (!started_) return;
+    int status = 0;
+    Shell("bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " stop " + Quote(dir_) + " 2>&1",
+          status);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void SignUp(Cloud& c, const char* name) {
+    c.baseUrl = url_;
+    c.apiKey = key_;
+    c.Register(name, "gizli sifre 1");
+    ASSERT_TRUE(PumpUntil(c, [&] { return !c.busy; }));
+    ASSERT_TRUE(c.loggedIn) << c.msg;
+  }
+
+ private:
+  std::string dir_, url_, key_;
+  bool started_ = false;
+};
+
+TEST_F(RoomBackend, PublishListPunchPollClose) {
+  Cloud host, player;
+  SignUp(host, "Ev_Sahibi");
+  SignUp(player, "Oyuncu_1");
+
+  // The host publishes with its public, LAN and relay addresses; a player sees the room.
+  g_fakeClock = 100;
+  host.RoomPublish("Gece \"Odasi\"", 4, 1, 10, 30, MakeAddr(Ip(203, 0, 113, 5), 27020), 1, true, Ip(192, 168, 1, 20),
+                   "relay.example.org:27099", 77);
+  ASSERT_TRUE(PumpUntil(host, [] { return CloudCallsRunning() == 0; }));
+  player.RefreshRooms();
+  ASSERT_TRUE(PumpUntil(player, [&] { return !player.roomsBusy; }));
+  EXPECT_EQ(player.roomsMsg, "");
+  ASSERT_EQ(player.rooms.size(), 1u);
+  const OnlineRoom room = player.rooms[0];
+  EXPECT_EQ(room.name, "Gece \"Odasi\"");
+  EXPECT_EQ(room.host, "Ev_Sahibi");
+  EXPECT_EQ(room.map, 4);
+  EXPECT_EQ(room.mode, 1);
+  EXPECT_EQ(room.max, 10);
+  EXPECT_EQ(room.killLimit, 30);
+  EXPECT_TRUE(room.locked);
+  EXPECT_EQ(Show(RoomJoinAddrs(room)), "192.168.1.20:27020 192.168.1.20:27015 203.0.113.5:27020 ");
+  EXPECT_EQ(room.relayHost, "relay.example.org");
+  EXPECT_EQ(room.relayPort, 27099);
+  EXPECT_EQ(room.rid, 77);
+  EXPECT_FALSE(room.id.empty());
+
+  // The player asks for a punch; the host's next poll brings it.
+  player.SendPunch(room.id, MakeAddr(Ip(198, 51, 100, 9), 40001));
+  ASSERT_TRUE(PumpUntil(player, [] { return CloudCallsRunning() == 0; }));
+  host.RoomPoll(2, 101);
+  ASSERT_TRUE(PumpUntil(host, [&] { return !host.pollBusy; }));
+  ASSERT_EQ(host.punches.size(), 1u);
+  EXPECT_EQ(host.punches[0].ip, Ip(198, 51, 100, 9));
+  EXPECT_EQ(host.punches[0].port, 40001);
+
+  // A relay-only room (0.0.0.0) is listed without a public address.
+  Cloud second;
+  SignUp(second, "Ikinci");
+  second.RoomPublish("Rol", 0, 0, 8, 20, Addr(), 0, false, 0, "10.0.0.1:27099", 5);
+  ASSERT_TRUE(PumpUntil(second, [] { return CloudCallsRunning() == 0; }));
+  EXPECT_FALSE(second.publishRetried) << "the backend took the relay-only room at once";
+  player.RefreshRooms();
+  ASSERT_TRUE(PumpUntil(player, [&] { return !player.roomsBusy; }));
+  ASSERT_EQ(player.rooms.size(), 2u);
+  const OnlineRoom& relayOnly = player.rooms[0].name == "Rol" ? player.rooms[0] : player.rooms[1];
+  EXPECT_EQ(relayOnly.pub.ip, 0u);
+  EXPECT_TRUE(RoomJoinAddrs(relayOnly).empty());
+  EXPECT_EQ(relayOnly.relay.ip, Ip(10, 0, 0, 1));
+  EXPECT_EQ(relayOnly.rid, 5);
+
+  // Withdrawn: gone from the list.
+  host.RoomClose();
+  second.Logout();
+  player.RefreshRooms();
+  ASSERT_TRUE(PumpUntil(player, [&] { return !player.roomsBusy; }));
+  EXPECT_TRUE(player.rooms.empty());
+  g_fakeClock = -1;
+}
+
+#endif  // _WIN32
 
 }  // namespace
