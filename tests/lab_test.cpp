@@ -5,15 +5,25 @@
 //
 // Scenario (a): the dedicated host and a player on one home LAN (a bridge in the router):
 // the player finds the room by broadcast discovery, joins it at the address the reply came
-// from, and plays (inputs up, snapshots down). Prints the path used and the time to join.
+// from, and plays (inputs up, snapshots down).
+// Scenario (d): a host behind one home router and a player behind another whose NAT gives a
+// new random port for every destination; the relay, on the internet, carries the game.
+// Each prints the path used and the time to join.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gfx/models.h"
 #include "net/discovery.h"
+#include "net/netlog.h"
+#include "net/session.h"
 #include "nettest.h"
 #include "testutil.h"
 #include "wireclient.h"
@@ -27,7 +37,7 @@ uint32_t Ip(int a, int b, int c, int d) {
 
 std::string LabMissing() {
   if (!IsRoot()) return "needs root for network namespaces";
-  for (const char* p : {"ip", "nsenter"})
+  for (const char* p : {"ip", "nsenter", "nft"})
     if (Which(p).empty()) return std::string(p) + " is not installed (tools/dev.sh installs it)";
   return "";
 }
@@ -154,6 +164,230 @@ TEST(Lab, LanDiscoveryFindsTheRoomAndThePlayerPlays) {
   ASSERT_TRUE(entered);
   StopChild(host);
   EXPECT_NE(ReadFile(log).find("Lab Oyuncu"), std::string::npos) << ReadFile(log);
+}
+
+// ---- Two homes and the internet ------------------------------------------------------------
+
+// inet    the internet: wanA 11.0.0.1/24 to router A, wanB 198.51.100.1/24 to router B, srv0
+//         192.0.2.1/24 to the servers' machine
+// srv     a public server: eth0 192.0.2.20/24 (the relay) and 192.0.2.10 (STUN). A machine of
+//         its own, so that what it sends leaves from the address it was sent to.
+// rA, rB  home routers: wan0 11.0.0.10/24 and 198.51.100.20/24, lan0 192.168.1.1/24 and
+//         192.168.2.1/24; masquerade out of wan0, nothing from wan0 in unless it answers
+//         something sent out. Router B's masquerade takes a policy: "" keeps ports where it
+//         can, "fully-random" gives each new destination a new random port.
+// host    192.168.1.10 behind A;  client  192.168.2.10 behind B
+class TwoHomes {
+ public:
+  static constexpr uint32_t kRelayIp = 0xC0000214u;  // 192.0.2.20
+  static constexpr uint32_t kWanA = 0x0B00000Au;     // 11.0.0.10
+
+  ~TwoHomes() {
+    for (pid_t p : {client, host, rB, rA, srv, inet}) StopChild(p);
+  }
+
+  std::string Up(const std::string& policyB) {
+    dir = TempDir("lab2");
+    for (pid_t* p : {&inet, &srv, &rA, &rB, &host, &client}) {
+      *p = SpawnChild({"/bin/sleep", "600"}, "", 0, true);
+      if (*p <= 0) return "could not make a namespace";
+    }
+    std::string sh = "set -e\n";
+    auto in = [&](pid_t ns, const std::string& cmd) { sh += "nsenter -t " + std::to_string(ns) + " -n " + cmd + "\n"; };
+    for (pid_t ns : {inet, srv, rA, rB, host, client}) {
+      in(ns, "ip link set lo up");
+      in(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0");
+    }
+    auto link = [&](const char* a, pid_t na, const char* b, pid_t nb) {
+      sh += std::string("ip link add ") + a + " netns " + std::to_string(na) + " type veth peer name " + b + " netns " +
+            std::to_string(nb) + "\n";
+    };
+    link("wanA", inet, "wan0", rA);
+    link("wanB", inet, "wan0", rB);
+    link("eth0", host, "lan0", rA);
+    link("eth0", client, "lan0", rB);
+    link("srv0", inet, "eth0", srv);
+    in(inet, "ip addr add 11.0.0.1/24 dev wanA");
+    in(inet, "ip addr add 198.51.100.1/24 dev wanB");
+    in(inet, "ip addr add 192.0.2.1/24 dev srv0");
+    in(inet, "ip link set srv0 up");
+    in(inet, "ip link set wanA up");
+    in(inet, "ip link set wanB up");
+    in(inet, "sysctl -qw net.ipv4.ip_forward=1");
+    const struct {
+      pid_t ns;
+      const char* wan;
+      const char* lan;
+      const char* gw;
+      std::string policy;
+    } routers[] = {{rA, "11.0.0.10/24", "192.168.1.1/24", "11.0.0.1", ""},
+                   {rB, "198.51.100.20/24", "192.168.2.1/24", "198.51.100.1", policyB}};
+    for (const auto& r : routers) {
+      in(r.ns, std::string("ip addr add ") + r.wan + " dev wan0");
+      in(r.ns, std::string("ip addr add ") + r.lan + " dev lan0");
+      in(r.ns, "ip link set wan0 up");
+      in(r.ns, "ip link set lan0 up");
+      in(r.ns, std::string("ip route add default via ") + r.gw);
+      in(r.ns, "sysctl -qw net.ipv4.ip_forward=1");
+      const std::string rules =
+          "table inet filter {\n"
+          " chain input { type filter hook input priority filter; policy accept;\n"
+          "  iifname \"wan0\" ct state established,related accept\n  iifname \"wan0\" drop\n }\n"
+          " chain forward { type filter hook forward priority filter; policy drop;\n"
+          "  ct state established,related accept\n  iifname \"lan0\" oifname \"wan0\" accept\n }\n"
+          " chain postrouting { type nat hook postrouting priority srcnat; policy accept;\n"
+          "  oifname \"wan0\" masquerade " + r.policy + "\n }\n}\n";
+      const std::string file = dir + "/rules" + std::to_string(r.ns) + ".nft";
+      if (FILE* f = std::fopen(file.c_str(), "w")) {
+        std::fputs(rules.c_str(), f);
+        std::fclose(f);
+      }
+      in(r.ns, "nft -f " + file);
+    }
+    in(srv, "ip addr add 192.0.2.20/24 dev eth0");
+    in(srv, "ip addr add 192.0.2.10/24 dev eth0");
+    in(srv, "ip link set eth0 up");
+    in(srv, "ip route add default via 192.0.2.1");
+    for (pid_t ns : {host, client}) {
+      const std::string me = ns == host ? "192.168.1.10/24" : "192.168.2.10/24";
+      const std::string gw = ns == host ? "192.168.1.1" : "192.168.2.1";
+      in(ns, "ip addr add " + me + " dev eth0");
+      in(ns, "ip link set eth0 up");
+      in(ns, "ip route add default via " + gw);
+    }
+    const std::string path = dir + "/wire.sh";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fputs(sh.c_str(), f);
+      std::fclose(f);
+    }
+    if (std::system(("bash " + path + " >" + dir + "/wire.log 2>&1").c_str()) != 0)
+      return "wiring failed: " + ReadFile(dir + "/wire.log");
+    return "";
+  }
+
+  pid_t inet = -1, srv = -1, rA = -1, rB = -1, host = -1, client = -1;
+  std::string dir;
+};
+
+// The in-process host of the two-homes scenarios: a room on port 27015 behind router A.
+class LabRoom : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_GT(LoadAllModels("no-models-folder"), 0); }
+  void SetUp() override {
+    const std::string missing = LabMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    NetLogSetSink([](int, const char*) {});
+  }
+  void TearDown() override {
+    if (session.hosting) session.StopHost(world);
+    NetLogSetSink(nullptr);
+  }
+  void OpenRoom(pid_t ns) {
+    GameConfig cfg;
+    cfg.mode = kModeTdm;
+    cfg.teamSize = 3;
+    std::strcpy(cfg.roomName, "Lab Odasi");
+    world.Init(cfg, 11);
+    world.localId = world.AddHuman("Host", 0);
+    world.BalanceBots();
+    session.port = kGamePort;
+    // The socket is made inside the host's namespace and stays there.
+    ASSERT_TRUE(InNetnsOf(ns, [&] { ASSERT_TRUE(session.StartHost(world)) << session.lastError; }));
+  }
+  // Pumps the room on this thread until `done` turns true (set by the player's thread).
+  void PumpUntil(const std::atomic<bool>& done, double seconds) {
+    const double end = WireClient::Wall() + seconds;
+    while (!done && WireClient::Wall() < end) {
+      session.HostPump(world, NowSeconds());
+      SleepMs(2);
+    }
+  }
+  World world;
+  NetSession session;
+};
+
+// The player plays for a moment: inputs at 60 Hz until 20 snapshots have come.
+bool Plays(WireClient& c) {
+  InputCmd cmd;
+  cmd.forward = 1;
+  const int before = c.snapshots;
+  double lastInput = 0;
+  return c.WaitFor(
+      [&] {
+        if (WireClient::Wall() - lastInput >= 1.0 / 60) {
+          lastInput = WireClient::Wall();
+          c.SendInput(cmd);
+        }
+        return c.snapshots - before >= 20;
+      },
+      3000);
+}
+
+TEST_F(LabRoom, RelayCarriesTheGameWhenThePlayersRouterRandomisesPorts) {
+  TwoHomes lab;
+  ASSERT_EQ(lab.Up("fully-random"), "");
+  const std::string relayLog = lab.dir + "/relay.log";
+  const pid_t relay = SpawnChild({KES_RELAY_EXE, "--port", "27099", "--stats", "0"}, relayLog, lab.srv);
+  ASSERT_GT(relay, 0);
+  for (int i = 0; i < 250 && ReadFile(relayLog).find("listening on UDP port") == std::string::npos; i++) SleepMs(20);
+  ASSERT_NE(ReadFile(relayLog).find("listening on UDP port"), std::string::npos) << ReadFile(relayLog);
+
+  // The player's router really does give each destination a port of its own: one socket
+  // seen by two servers comes from two ports.
+  UdpSocket seenA, seenB;
+  ASSERT_TRUE(InNetnsOf(lab.srv, [&] {
+    ASSERT_TRUE(seenA.Open(5000, false));
+    ASSERT_TRUE(seenB.Open(5001, false));
+  }));
+  ASSERT_TRUE(InNetnsOf(lab.client, [&] {
+    UdpSocket s;
+    ASSERT_TRUE(s.Open(0, false));
+    s.Send(MakeAddr(TwoHomes::kRelayIp, 5000), "a", 1);
+    s.Send(MakeAddr(TwoHomes::kRelayIp, 5001), "b", 1);
+  }));
+  Addr fromA, fromB;
+  char buf[8];
+  ASSERT_EQ(RecvWait(seenA, fromA, buf, sizeof buf, 2000), 1);
+  ASSERT_EQ(RecvWait(seenB, fromB, buf, sizeof buf, 2000), 1);
+  EXPECT_EQ(fromA.ip, 0xC6336414u);  // 198.51.100.20, router B
+  EXPECT_NE(fromA.port, fromB.port) << "router B kept one port for two destinations";
+
+  OpenRoom(lab.host);
+  const uint32_t rid = 0x2468ACE1u;
+  session.HostSetRelay(MakeAddr(TwoHomes::kRelayIp, kRelayPort), rid);
+
+  std::atomic<bool> done{false};
+  bool directAnswered = true, joined = false, played = false;
+  double joinMs = 0;
+  std::thread player([&] {
+    InNetnsOf(lab.client, [&] {
+      // The room's public address: router A forwards nothing, so no answer.
+      WireClient direct;
+      if (direct.Open(MakeAddr(TwoHomes::kWanA, kGamePort))) directAnswered = direct.Join("Lab Oyuncu", "", 1500);
+      // Through the relay: frames of kind 2 for room rid, answers unframed from the relay.
+      Addr viaRelay = MakeAddr(TwoHomes::kRelayIp, kRelayPort);
+      viaRelay.via = 2;
+      viaRelay.relayId = rid;
+      WireClient c;
+      if (!c.Open(viaRelay)) return;
+      const double t0 = WireClient::Wall();
+      joined = c.Join("Lab Oyuncu", "", 4000);
+      joinMs = (WireClient::Wall() - t0) * 1000;
+      if (joined) played = Plays(c);
+      c.SendLeave();
+    });
+    done = true;
+  });
+  PumpUntil(done, 20);
+  player.join();
+  std::printf("[lab] (d) random ports behind the player's router: path relay, joined in %.0f ms\n", joinMs);
+  EXPECT_FALSE(directAnswered) << "the host's router let a stranger in";
+  EXPECT_TRUE(joined) << ReadFile(relayLog);
+  EXPECT_TRUE(played);
+  ASSERT_EQ(session.peers.size(), 1u);
+  EXPECT_EQ(session.peers[0].addr.via, 4) << "the host sees the player as a relay client";
+  EXPECT_NE(session.peers[0].addr.relayId, 0u);
+  StopChild(relay);
 }
 
 }  // namespace
