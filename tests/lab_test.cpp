@@ -6,6 +6,10 @@
 // Scenario (a): the dedicated host and a player on one home LAN (a bridge in the router):
 // the player finds the room by broadcast discovery, joins it at the address the reply came
 // from, and plays (inputs up, snapshots down).
+// Scenario (c): host and player each behind a home router that maps nothing but keeps one
+// public port per socket; the host publishes its room with its STUN address on the backend,
+// the player asks the backend for a punch, the host's poll brings the request and its probes
+// open router A, and the player's connect requests get through.
 // Scenario (d): a host behind one home router and a player behind another whose NAT gives a
 // new random port for every destination; the relay, on the internet, carries the game.
 // Each prints the path used and the time to join.
@@ -20,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "lab_backend.h"
+#include "online/cloud.h"
+#include "online/rooms.h"
 #include "gfx/models.h"
 #include "net/discovery.h"
 #include "net/netlog.h"
@@ -180,6 +187,7 @@ TEST(Lab, LanDiscoveryFindsTheRoomAndThePlayerPlays) {
 class TwoHomes {
  public:
   static constexpr uint32_t kRelayIp = 0xC0000214u;  // 192.0.2.20
+  static constexpr uint32_t kStunIp = 0xC000020Au;   // 192.0.2.10
   static constexpr uint32_t kWanA = 0x0B00000Au;     // 11.0.0.10
 
   ~TwoHomes() {
@@ -388,6 +396,102 @@ TEST_F(LabRoom, RelayCarriesTheGameWhenThePlayersRouterRandomisesPorts) {
   EXPECT_EQ(session.peers[0].addr.via, 4) << "the host sees the player as a relay client";
   EXPECT_NE(session.peers[0].addr.relayId, 0u);
   StopChild(relay);
+}
+
+// The backend's HTTP is reached from the machine's own namespace (the calls' worker threads
+// are born there); what crosses the routers is the game's UDP, STUN and the probes.
+TEST_F(LabRoom, HolePunchingThroughTwoRoutersWithTheBackendAsGoBetween) {
+  const std::string turnserver = Which("turnserver");
+  if (turnserver.empty()) GTEST_SKIP() << "turnserver is not installed (tools/dev.sh installs coturn)";
+  LabBackend backend;
+  const std::string why = backend.Start();
+  if (why.rfind("skip: ", 0) == 0) GTEST_SKIP() << why;
+  ASSERT_EQ(why, "");
+  TwoHomes lab;
+  ASSERT_EQ(lab.Up(""), "");
+  const pid_t stun = SpawnChild({turnserver, "-n", "--stun-only", "--listening-ip", "192.0.2.10", "--listening-port",
+                                 "3478", "--no-tls", "--no-dtls", "--no-cli", "--log-file", "stdout", "--simple-log",
+                                 "--pidfile", lab.dir + "/turnserver.pid", "--userdb", lab.dir + "/turndb"},
+                                lab.dir + "/turnserver.log", lab.srv);
+  ASSERT_GT(stun, 0);
+  Cloud hostCloud, playerCloud;
+  ASSERT_TRUE(backend.SignUp(hostCloud, "Lab_Ev")) << hostCloud.msg;
+  ASSERT_TRUE(backend.SignUp(playerCloud, "Lab_Oyuncu")) << playerCloud.msg;
+
+  // The host publishes: its public address from STUN through router A.
+  OpenRoom(lab.host);
+  StunSetServers({{"192.0.2.10", 3478}});
+  std::string msg;
+  for (int i = 0; i < 20 && msg != kRoomMsgPublished; i++) {  // until the STUN server listens
+    msg = PublishOnline(hostCloud, session, world, "", false, NowSeconds());
+    if (msg != kRoomMsgPublished) SleepMs(100);
+  }
+  StunSetServers({});
+  ASSERT_EQ(msg, "Oda internette yayında") << ReadFile(lab.dir + "/turnserver.log");
+  ASSERT_TRUE(LabPumpUntil(hostCloud, [] { return CloudCallsRunning() == 0; }));
+
+  // The player finds it on the list, at router A's address and the room's own port.
+  playerCloud.RefreshRooms();
+  ASSERT_TRUE(LabPumpUntil(playerCloud, [&] { return !playerCloud.roomsBusy; }));
+  ASSERT_EQ(playerCloud.rooms.size(), 1u) << playerCloud.roomsMsg;
+  const OnlineRoom room = playerCloud.rooms[0];
+  EXPECT_EQ(room.pub.ip, TwoHomes::kWanA);
+  EXPECT_EQ(room.pub.port, kGamePort);
+
+  // Its own public address, with STUN on the socket it will join from.
+  WireClient c;
+  ASSERT_TRUE(InNetnsOf(lab.client, [&] { ASSERT_TRUE(c.Open(room.pub)); }));
+  const Addr stunAddr = MakeAddr(TwoHomes::kStunIp, 3478);
+  Addr me;
+  ASSERT_TRUE(StunQuery(c.sock, me, kRoomStunTimeoutMs, &stunAddr));
+  EXPECT_EQ(me.ip, 0xC6336414u);  // 198.51.100.20, router B
+
+  // One frame of everything: the host's room and its poll, the clouds, the player.
+  double lastAsk = -1;
+  auto frame = [&] {
+    const double now = NowSeconds();
+    session.HostPump(world, now);
+    RoomHostFrame(hostCloud, session, world, now);
+    hostCloud.Pump();
+    playerCloud.Pump();
+    if (!c.accepted && WireClient::Wall() - lastAsk >= 0.3) {
+      lastAsk = WireClient::Wall();
+      c.SendConnect("Lab Oyuncu");
+    }
+    c.Pump();
+    SleepMs(2);
+  };
+  // Without a punch request router A lets nothing in.
+  for (double end = WireClient::Wall() + 1.5; WireClient::Wall() < end;) frame();
+  EXPECT_FALSE(c.accepted) << "router A let a stranger in";
+
+  const double t0 = WireClient::Wall();
+  playerCloud.SendPunch(room.id, me);
+  while (!c.accepted && WireClient::Wall() - t0 < 10) frame();
+  const double joinMs = (WireClient::Wall() - t0) * 1000;
+  std::printf("[lab] (c) no port mapping, one port per socket on both routers: path hole punching, joined %.0f ms "
+              "after the punch request\n",
+              joinMs);
+  ASSERT_TRUE(c.accepted);
+  ASSERT_EQ(session.peers.size(), 1u);
+  EXPECT_EQ(session.peers[0].addr.ip, 0xC6336414u) << "the host sees the player at router B";
+  EXPECT_EQ(session.peers[0].addr.via, 0);
+
+  InputCmd cmd;
+  cmd.forward = 1;
+  const int before = c.snapshots;
+  double lastInput = 0;
+  for (double end = WireClient::Wall() + 3; WireClient::Wall() < end && c.snapshots - before < 20;) {
+    if (WireClient::Wall() - lastInput >= 1.0 / 60) {
+      lastInput = WireClient::Wall();
+      c.SendInput(cmd);
+    }
+    frame();
+  }
+  EXPECT_GE(c.snapshots - before, 20) << "the match does not stream to the player";
+  c.SendLeave();
+  hostCloud.RoomClose();
+  StopChild(stun);
 }
 
 }  // namespace

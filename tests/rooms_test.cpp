@@ -26,13 +26,7 @@
 #include "testutil.h"
 
 #ifndef _WIN32
-#include <curl/curl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <sstream>
+#include "lab_backend.h"
 #endif
 
 
@@ -661,92 +655,21 @@ TEST_F(Publishing, PunchRequestsReachTheClientsPort) {
 
 #ifndef _WIN32
 
-const bool g_curlReady = [] {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  signal(SIGPIPE, SIG_IGN);
-  return true;
-}();
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
-
-std::string Shell(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string EnvValue(const std::string& text, const std::string& name) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
-      return line.substr(name.size() + 2, line.size() - name.size() - 3);
-  return "";
-}
-
-// Pumps until pred holds (or the seconds run out), as the frame loop would.
-bool PumpUntil(Cloud& c, const std::function<bool()>& pred, double seconds = 30) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    c.Pump();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// A throw-away backend (PostgreSQL with the schema, the gateway on loopback) for one test.
+// A throw-away backend for one test.
 class RoomBackend : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = TempDir("roomsbackend");
-    chmod(dir_.c_str(), 0755);  // as root the cluster runs as an unprivileged user
-    const std::string helper = std::string(KES_SOURCE_DIR) + "/server/local-backend.sh";
-    int status = 0;
-    const std::string out = Shell("KES_GATEWAY=" + Quote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
-                                      " bash " + Quote(helper) + " start " + Quote(dir_) + " --port 0 2>&1",
-                                  status);
-    started_ = true;
-    if (status == 3) GTEST_SKIP() << "no local backend on this machine: " << out;
-    ASSERT_EQ(status, 0) << out;
-    const std::string env = ReadFile(dir_ + "/backend.env");
-    url_ = EnvValue(env, "URL");
-    key_ = EnvValue(env, "KEY");
-    ASSERT_EQ(url_.rfind("http://127.0.0.1:", 0), 0u) << env;
+    const std::string why = backend_.Start();
+    if (why.rfind("skip: ", 0) == 0) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
   }
-  void TearDown() override {
-    if (!started_) return;
-    int status = 0;
-    Shell("bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " stop " + Quote(dir_) + " 2>&1",
-          status);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  void SignUp(Cloud& c, const char* name) {
-    c.baseUrl = url_;
-    c.apiKey = key_;
-    c.Register(name, "gizli sifre 1");
-    ASSERT_TRUE(PumpUntil(c, [&] { return !c.busy; }));
-    ASSERT_TRUE(c.loggedIn) << c.msg;
-  }
+  void SignUp(Cloud& c, const char* name) { ASSERT_TRUE(backend_.SignUp(c, name)) << c.msg; }
 
  private:
-  std::string dir_, url_, key_;
-  bool started_ = false;
+  LabBackend backend_;
 };
+
+bool PumpUntil(Cloud& c, const std::function<bool()>& pred) { return LabPumpUntil(c, pred); }
 
 TEST_F(RoomBackend, PublishListPunchPollClose) {
   Cloud host, player;
