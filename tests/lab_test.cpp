@@ -6,6 +6,8 @@
 // Scenario (a): the dedicated host and a player on one home LAN (a bridge in the router):
 // the player finds the room by broadcast discovery, joins it at the address the reply came
 // from, and plays (inputs up, snapshots down).
+// Scenario (b): router A forwards the room's port at the host's request (miniupnpd, UPnP IGD
+// and NAT-PMP); the player joins at router A's public address and the mapped port.
 // Scenario (c): host and player each behind a home router that maps nothing but keeps one
 // public port per socket; the host publishes its room with its STUN address on the backend,
 // the player asks the backend for a punch, the host's poll brings the request and its probes
@@ -29,6 +31,7 @@
 #include "online/rooms.h"
 #include "gfx/models.h"
 #include "net/discovery.h"
+#include "net/nat.h"
 #include "net/netlog.h"
 #include "net/session.h"
 #include "nettest.h"
@@ -242,9 +245,16 @@ class TwoHomes {
           " chain input { type filter hook input priority filter; policy accept;\n"
           "  iifname \"wan0\" ct state established,related accept\n  iifname \"wan0\" drop\n }\n"
           " chain forward { type filter hook forward priority filter; policy drop;\n"
-          "  ct state established,related accept\n  iifname \"lan0\" oifname \"wan0\" accept\n }\n"
+          "  ct state established,related accept\n  iifname \"lan0\" oifname \"wan0\" accept\n"
+          "  jump miniupnpd\n }\n"
+          " chain miniupnpd {\n }\n"
+          " chain prerouting { type nat hook prerouting priority dstnat; policy accept;\n"
+          "  jump prerouting_miniupnpd\n }\n"
           " chain postrouting { type nat hook postrouting priority srcnat; policy accept;\n"
-          "  oifname \"wan0\" masquerade " + r.policy + "\n }\n}\n";
+          "  jump postrouting_miniupnpd\n"
+          "  oifname \"wan0\" masquerade " + r.policy + "\n }\n"
+          // The chains a port-mapping daemon on the router fills (tools/netlab.sh miniupnpd-conf).
+          " chain prerouting_miniupnpd {\n }\n chain postrouting_miniupnpd {\n }\n}\n";
       const std::string file = dir + "/rules" + std::to_string(r.ns) + ".nft";
       if (FILE* f = std::fopen(file.c_str(), "w")) {
         std::fputs(rules.c_str(), f);
@@ -492,6 +502,69 @@ TEST_F(LabRoom, HolePunchingThroughTwoRoutersWithTheBackendAsGoBetween) {
   c.SendLeave();
   hostCloud.RoomClose();
   StopChild(stun);
+}
+
+TEST_F(LabRoom, ThePlayerJoinsAtThePortTheHostsRouterMapped) {
+  const std::string daemon = Which("miniupnpd");
+  if (daemon.empty()) GTEST_SKIP() << "miniupnpd is not installed (tools/dev.sh installs it)";
+  TwoHomes lab;
+  ASSERT_EQ(lab.Up(""), "");
+  const std::string conf = lab.dir + "/miniupnpd.conf";
+  ASSERT_EQ(std::system(("bash " + std::string(KES_SOURCE_DIR) + "/tools/netlab.sh miniupnpd-conf " + lab.dir +
+                         " both >" + conf)
+                            .c_str()),
+            0);
+  const std::string daemonLog = lab.dir + "/miniupnpd.log";
+  const pid_t upnp = SpawnChild({daemon, "-d", "-f", conf, "-P", lab.dir + "/miniupnpd.pid"}, daemonLog, lab.rA);
+  ASSERT_GT(upnp, 0);
+  for (int i = 0; i < 250 && ReadFile(daemonLog).find("Listening for NAT-PMP") == std::string::npos; i++) SleepMs(20);
+
+  OpenRoom(lab.host);
+  // The mapping's worker, and later its clean-up, are born in the host's namespace: they talk
+  // to the lab's router and to nothing else.
+  struct Mapping {
+    pid_t ns;
+    ~Mapping() {
+      InNetnsOf(ns, [] { NatMapStop(); });
+      NatMapShutdown(8000);
+      NatMapConfigure(NatConfig());
+    }
+  } mapping{lab.host};
+  InNetnsOf(lab.host, [] {
+    NatMapConfigure(NatConfig());
+    NatMapStart(kGamePort);
+  });
+  NatStatus st;
+  const double m0 = WireClient::Wall();
+  for (; WireClient::Wall() - m0 < 15; SleepMs(20)) {
+    session.HostPump(world, NowSeconds());
+    st = NatMapGet();
+    if (st.state == kNatMapped || st.state == kNatFailed) break;
+  }
+  ASSERT_EQ(st.state, kNatMapped) << st.message << "\n" << ReadFile(daemonLog);
+  EXPECT_EQ(st.extIp, TwoHomes::kWanA);
+  EXPECT_EQ(st.extPort, kGamePort);
+
+  WireClient c;
+  ASSERT_TRUE(InNetnsOf(lab.client, [&] { ASSERT_TRUE(c.Open(MakeAddr(st.extIp, st.extPort))); }));
+  double lastAsk = -1;
+  const double t0 = WireClient::Wall();
+  while (!c.accepted && WireClient::Wall() - t0 < 4) {
+    session.HostPump(world, NowSeconds());
+    if (WireClient::Wall() - lastAsk >= 0.3) {
+      lastAsk = WireClient::Wall();
+      c.SendConnect("Lab Oyuncu");
+    }
+    c.Pump();
+    SleepMs(2);
+  }
+  std::printf("[lab] (b) port mapped by router A (%s): path public address, joined in %.0f ms\n", st.message.c_str(),
+              (WireClient::Wall() - t0) * 1000);
+  ASSERT_TRUE(c.accepted);
+  ASSERT_EQ(session.peers.size(), 1u);
+  EXPECT_EQ(session.peers[0].addr.ip, 0xC6336414u) << "the host sees the player at router B";
+  c.SendLeave();
+  session.HostPump(world, NowSeconds());
 }
 
 }  // namespace
