@@ -7,6 +7,7 @@
 // Pictures are DIR/scene_<name>.png; the preview sheet is "preview".
 #include "sceneview.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -112,6 +113,13 @@ int main(int argc, char** argv) {
     if (!Wanted(o, SceneShotName(i))) continue;
     auto sc = std::make_unique<SceneShot>();
     BuildSceneShot(i, *sc);
+    // First-person views get the game's field of view: 90 degrees across the window
+    // (76.5 when aimed), so a taller window shows more below the weapon.
+    if (sc->view.viewmodel) {
+      const float across = sc->view.ads > 0.5f ? 76.5f : 90.0f;
+      const float aspect = static_cast<float>(o.width) / static_cast<float>(o.height);
+      sc->view.cam.fovy = 2 * std::atan(std::tan(across * 3.14159265f / 360) / aspect) * 180 / 3.14159265f;
+    }
     UpdateAnimations(sc->world, 0, sc->now);
     SceneResetViewmodel();
     BeginDrawing();

@@ -37,7 +37,7 @@ enum SceneReviewId : int {
   kShotPlane,
   kShotZone,
   kShotLoot,
-  kShotDusk,
+  kShotNight,
   kShotReviewCount
 };
 
@@ -46,7 +46,7 @@ inline const char* SceneShotName(int id) {
       "fp-rifle",  "fp-pistol", "fp-knife",  "fp-ads",    "fp-run",    "fp-inspect",
       "fp-swing",  "reload-10", "reload-35", "reload-48", "reload-62", "reload-85",
       "third",     "poses",     "tints",     "freefall",  "chute",     "car",
-      "moto",      "plane",     "zone",      "loot",      "dusk"};
+      "moto",      "plane",     "zone",      "loot",      "night"};
   return id >= 0 && id < kShotReviewCount ? names[id] : "";
 }
 
@@ -308,7 +308,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       ShotSeat(sc, 1, 0, 0, 1);
       ShotSeat(sc, 2, 0, 0, 3);
       const Vec3 c = w.vehicles[0].pos;
-      ShotLook(sc, c + Vec3{-4.2f, 2.6f, -5.2f}, c + Vec3{0, 0.9f, 0}, 50);
+      ShotLook(sc, c + Vec3{4.35f, 3.4f, -2.27f}, c + Vec3{0, 0.9f, 0}, 50);
       sc.view.localId = 0;
       sc.view.thirdPerson = true;
       w.localId = 0;
@@ -350,7 +350,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       ShotBr(sc);
       Player& me = ShotAddPlayer(sc, 0, 0, {40, 0, -200}, 3.14159f);
       me.slot = 1;
-      ShotLook(sc, {40, 12, -230}, {40, 20, -30}, 60);
+      ShotLook(sc, {160, 110, -300}, {40, 10, -30}, 60);
       sc.view.localId = -1;
       break;
     }
@@ -381,13 +381,14 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       sc.view.localId = -1;
       break;
     }
-    case kShotDusk: {
-      // A lit map at night with a muzzle flash: the lights and shadows of characters.
-      w.map.Build(4);
+    case kShotNight: {
+      // The refinery at night, lit by a flare stack, with another player firing.
+      w.map.Build(5);
       w.cfg.mode = kModeFfa;
-      Player& me = ShotAddPlayer(sc, 0, 0, {0, 0, 6}, 3.14159f);
+      Player& me = ShotAddPlayer(sc, 0, 0, {88, 0, -54}, 0);
       me.slot = 1;
-      Player& o = ShotAddPlayer(sc, 1, 1, {1.5f, 0, 12}, 3.14159f + 2.8f);
+      me.pitch = 0.08f;
+      Player& o = ShotAddPlayer(sc, 1, 1, {90, 0, -62}, 0.4f + 3.14159f);
       o.slot = 1;
       sc.fx.flash[1] = 0.05f;
       ShotEye(sc, 0);
