@@ -770,6 +770,9 @@ LimbSolution SolveLimb(Vec3 root, Vec3 target, float l1, float l2, Vec3 pole) {
   const float k = std::sqrt(std::max(l1 * l1 - a * a, 0.0f));
   Vec3 b = pole - u * Dot(pole, u);
   if (Length(b) < 0.001f) b = Cross(u, {1, 0, 0});
+  // A limb lying along x with its pole along it too would have no bend left and fold its
+  // bones onto the line: bend it about z instead.
+  if (Length(b) < 0.001f) b = Cross(u, {0, 0, 1});
   b = SafeNormal(b);
   return {root + u * a + b * k, root + d};
 }
