@@ -433,7 +433,7 @@ TEST_F(LabRoom, HolePunchingThroughTwoRoutersWithTheBackendAsGoBetween) {
   StunSetServers({{"192.0.2.10", 3478}});
   std::string msg;
   for (int i = 0; i < 20 && msg != kRoomMsgPublished; i++) {  // until the STUN server listens
-    msg = PublishOnline(hostCloud, session, world, "", false, NowSeconds());
+    msg = PublishOnline(hostCloud, session, world, "", false);
     if (msg != kRoomMsgPublished) SleepMs(100);
   }
   StunSetServers({});

@@ -570,13 +570,13 @@ class Publishing : public RoomCalls {
 TEST_F(Publishing, PublicAddressFromStunRelayOnlyOrRefused) {
   // Not signed in: nothing happens at all.
   c.loggedIn = false;
-  EXPECT_EQ(PublishOnline(c, net, world, "", false, 1), "");
+  EXPECT_EQ(PublishOnline(c, net, world, "", false), "");
   c.loggedIn = true;
 
   {
     TinyStun stun(Ip(203, 0, 113, 50), 41234);
     StunSetServers({{"127.0.0.1", stun.sock.LocalPort()}});
-    EXPECT_EQ(PublishOnline(c, net, world, "", true, 1), "Oda internette yayında");
+    EXPECT_EQ(PublishOnline(c, net, world, "", true), "Oda internette yayında");
   }
   Settle(c);
   auto sent = server.To("tlm_room_publish");
@@ -594,13 +594,13 @@ TEST_F(Publishing, PublicAddressFromStunRelayOnlyOrRefused) {
   UdpSocket silent;
   ASSERT_TRUE(silent.Open(0, false));
   StunSetServers({{"127.0.0.1", silent.LocalPort()}});
-  EXPECT_EQ(PublishOnline(c, net, world, " 127.0.0.1 ", false, 2), "Oda rol sunucusu üzerinden yayında");
+  EXPECT_EQ(PublishOnline(c, net, world, " 127.0.0.1 ", false), "Oda rol sunucusu üzerinden yayında");
   const uint32_t rid = RoomRelayId();
   EXPECT_EQ(net.relayRoomId, rid);
   EXPECT_EQ(net.relayAddr.ip, kLoopbackIp);
   EXPECT_EQ(net.relayAddr.port, kRelayPort);
   // Published again, from another setting: the same relay id.
-  EXPECT_EQ(PublishOnline(c, net, world, "127.0.0.1:27100", false, 3), "Oda rol sunucusu üzerinden yayında");
+  EXPECT_EQ(PublishOnline(c, net, world, "127.0.0.1:27100", false), "Oda rol sunucusu üzerinden yayında");
   EXPECT_EQ(net.relayRoomId, rid);
   Settle(c);
   sent = server.To("tlm_room_publish");
@@ -614,7 +614,7 @@ TEST_F(Publishing, PublicAddressFromStunRelayOnlyOrRefused) {
   EXPECT_NE(sent[2].body.find(R"("p_relay":"127.0.0.1:27100")"), std::string::npos) << sent[2].body;
 
   // Neither: refused, nothing posted.
-  EXPECT_EQ(PublishOnline(c, net, world, "", false, 4),
+  EXPECT_EQ(PublishOnline(c, net, world, "", false),
             "İnternet adresi öğrenilemedi (STUN). Ayarlar'dan bir rol sunucusu gir");
   Settle(c);
   EXPECT_EQ(server.To("tlm_room_publish").size(), 3u);

@@ -275,9 +275,8 @@ uint32_t RoomRelayId() {
   return g_relayId;
 }
 
-std::string PublishOnline(Cloud& c, NetSession& net, const World& w, const std::string& relaySetting, bool locked,
-                          double now) {
-  (void)now;
+std::string PublishOnline(Cloud& c, NetSession& net, const World& w, const std::string& relaySetting,
+                          bool locked) {
   if (!c.loggedIn || !net.hosting) return std::string();
   Addr pub;
   const NatStatus nat = NatMapGet();

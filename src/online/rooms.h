@@ -85,9 +85,10 @@ uint32_t RelayIdStep(uint32_t& state);
 // Publishes the running room (signed in and hosting only; otherwise nothing happens and the
 // result is empty). The public address comes from the router's mapping or else from STUN on
 // the host's socket (up to 2.5 s); the relay from relaySetting ("host[:port]", default port
-// 27099), with HostSetRelay. Returns the line the shell shows for 4 s.
-std::string PublishOnline(Cloud& c, NetSession& net, const World& w, const std::string& relaySetting, bool locked,
-                          double now);
+// 27099), with HostSetRelay; `locked` when the room has a password. Returns the line the
+// shell shows for 4 s.
+std::string PublishOnline(Cloud& c, NetSession& net, const World& w, const std::string& relaySetting,
+                          bool locked);
 // The host's frame while published: the poll (at most every 0.8 s), then probes to every
 // client whose punch request arrived, and the requests are done with.
 void RoomHostFrame(Cloud& c, NetSession& net, const World& w, double now);
