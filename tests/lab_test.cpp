@@ -312,14 +312,6 @@ class LabRoom : public ::testing::Test {
     // The socket is made inside the host's namespace and stays there.
     ASSERT_TRUE(InNetnsOf(ns, [&] { ASSERT_TRUE(session.StartHost(world)) << session.lastError; }));
   }
-  // Pumps the room on this thread until `done` turns true (set by the player's thread).
-  void PumpUntil(const std::atomic<bool>& done, double seconds) {
-    const double end = WireClient::Wall() + seconds;
-    while (!done && WireClient::Wall() < end) {
-      session.HostPump(world, NowSeconds());
-      SleepMs(2);
-    }
-  }
   World world;
   NetSession session;
 };
@@ -396,15 +388,23 @@ TEST_F(LabRoom, RelayCarriesTheGameWhenThePlayersRouterRandomisesPorts) {
     });
     done = true;
   });
-  PumpUntil(done, 20);
+  // The room, pumped here; how the host saw its player, while it was there.
+  Addr seenAs;
+  for (const double end = WireClient::Wall() + 20; !done && WireClient::Wall() < end; SleepMs(2)) {
+    session.HostPump(world, NowSeconds());
+    if (session.peers.size() == 1) seenAs = session.peers[0].addr;
+  }
   player.join();
+  for (const double end = WireClient::Wall() + 0.3; WireClient::Wall() < end; SleepMs(2))
+    session.HostPump(world, NowSeconds());
   std::printf("[lab] (d) random ports behind the player's router: path relay, joined in %.0f ms\n", joinMs);
   EXPECT_FALSE(directAnswered) << "the host's router let a stranger in";
   EXPECT_TRUE(joined) << ReadFile(relayLog);
   EXPECT_TRUE(played);
-  ASSERT_EQ(session.peers.size(), 1u);
-  EXPECT_EQ(session.peers[0].addr.via, 4) << "the host sees the player as a relay client";
-  EXPECT_NE(session.peers[0].addr.relayId, 0u);
+  EXPECT_EQ(seenAs.ip, TwoHomes::kRelayIp);
+  EXPECT_EQ(seenAs.via, 4) << "the host sees the player as a relay client";
+  EXPECT_NE(seenAs.relayId, 0u);
+  EXPECT_EQ(session.peers.size(), 0u) << "the player's leave came through the relay too";
   StopChild(relay);
 }
 
