@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <cstdio>
@@ -52,6 +53,18 @@ std::string LabMissing() {
   return "";
 }
 
+// The lab's folder (wiring script, programs' logs) stays for a test that failed, with its
+// path in the output; otherwise it goes.
+void KeepLogsOnFailure(const std::string& dir) {
+  if (dir.empty()) return;
+  if (::testing::Test::HasFailure()) {
+    std::printf("[lab] logs kept in %s\n", dir.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 // A home LAN: the router's namespace holds a bridge 192.168.1.1/24; each machine has eth0
 // on it with 192.168.1.(10 + i) and its default route through the router. Every namespace
 // is held by a sleeping child of the test, so they all go when the test ends, however it
@@ -61,6 +74,7 @@ class HomeLan {
   ~HomeLan() {
     for (pid_t p : machines) StopChild(p);
     StopChild(router);
+    KeepLogsOnFailure(dir);
   }
 
   // Empty when the LAN is up; otherwise why not.
@@ -195,6 +209,7 @@ class TwoHomes {
 
   ~TwoHomes() {
     for (pid_t p : {client, host, rB, rA, srv, inet}) StopChild(p);
+    KeepLogsOnFailure(dir);
   }
 
   std::string Up(const std::string& policyB) {
