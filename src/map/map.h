@@ -90,8 +90,11 @@ class Map {
   bool WalkLine(const Vec3& a, const Vec3& b) const;
   // A* over the navigation grid, straightened into few waypoints on the ground plane.
   bool FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
-  // Centre of a random free navigation cell, (0, 0, 0) when 200 picks found none.
+  // Centre of a random free navigation cell of the main region (every route can reach
+  // it), (0, 0, 0) when 200 picks found none.
   Vec3 RandomNavPoint(Rng& rng) const;
+  // The connected region of the free cell nearest to p (NearestFree), -1 when none.
+  int NavRegion(const Vec3& p) const;
 
   // Broad-phase cell range of a query rectangle; false when it touches no cell.
   bool CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, int& cx1,
@@ -146,6 +149,17 @@ class Map {
   int32_t navCols = 0, navRows = 0;
   float navCell = 1;
   std::vector<uint8_t> navBlocked;
+  // Derived with navBlocked: per cell, bit k set when a route may step to neighbour k of
+  // FindPath's order; the connected region of each free cell (-1 blocked), and the
+  // largest region, the one where bots roam.
+  std::vector<uint8_t> navMoves;
+  std::vector<int32_t> navRegion;
+  int32_t navMainRegion = -1;
+  // Route lengths (in cells) from a few landmark cells spread over the main region to
+  // every cell of it, landmark-minor (cell * navLandmarks + landmark); -1 elsewhere. They
+  // sharpen the search's estimate around walls, fences and other long detours.
+  int32_t navLandmarks = 0;
+  std::vector<float> navLandmarkDist;
 };
 
 // Floor of v converted to a cell index, clamped to [lo, hi] in floating point first so

@@ -21,6 +21,10 @@ constexpr float kWalkClear = 0.42f;
 constexpr float kTargetClear = 0.45f;
 constexpr float kDiagCost = 1.4142135f;
 constexpr float kOctile = 0.58578646f;  // 2 - sqrt(2)
+// The search trusts its estimate this much more than the cost so far: routes come out at
+// most 10 % longer than the shortest (about 1 % on the island, after straightening), and
+// a search opens a tenth of the cells or fewer.
+constexpr float kEstimateWeight = 1.1f;
 // Longest straight line WalkLine will test; beyond any map, so only a corrupt point
 // (NaN, or astronomically far away) meets it, and the answer is then "not walkable".
 constexpr float kMaxWalkLine = 100000.0f;
@@ -31,6 +35,13 @@ constexpr int kMaxNavSide = 4096;
 // A leg of at most this many cells keeps the cost linear in the path length; a bot walks
 // through the extra waypoint of a very long straight leg without noticing.
 constexpr int kMaxLegCells = 48;
+
+// One cell waiting in the search's open list.
+struct OpenEntry {
+  float f;  // cost so far plus the estimate to the goal
+  float h;  // the estimate alone
+  int32_t cell;
+};
 
 // A* working state, kept between searches so that a search touches only the cells it
 // visits. A node's cost and parent are valid only when `seen` equals the search's
@@ -45,7 +56,7 @@ struct NavNode {
 
 struct NavScratch {
   std::vector<NavNode> nodes;
-  std::vector<std::pair<float, int32_t>> heap;
+  std::vector<OpenEntry> heap;
   std::vector<int32_t> route;
   uint32_t gen = 0;
 
@@ -64,10 +75,82 @@ struct NavScratch {
 
 thread_local NavScratch g_navScratch;
 
-// Min-heap order for std::push_heap: lowest f first, then the lower cell index.
-bool HeapAfter(const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
-  if (a.first != b.first) return a.first > b.first;
-  return a.second > b.second;
+// Min-heap order for std::push_heap: lowest f first; among equal f the cell nearer the
+// goal (the deeper one), then the lower cell index. On open ground many cells share the
+// lowest f, and going deep first finds the goal without opening all of them. A type
+// rather than a function pointer, so the heap's inner loops inline it.
+struct HeapAfter {
+  bool operator()(const OpenEntry& a, const OpenEntry& b) const {
+    if (a.f != b.f) return a.f > b.f;
+    if (a.h != b.h) return a.h > b.h;
+    return a.cell > b.cell;
+  }
+};
+
+// The eight steps of a route, in the order the search tries them: four straight, then
+// four diagonal.
+constexpr int kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+// Landmarks of the route estimate (see BuildNav).
+constexpr int kLandmarks = 8;
+
+// WalkLine gathers the boxes near this many consecutive points at once.
+constexpr int kWalkChunk = 16;
+
+// Narrows [lo, hi] to the indices i whose point o + d * i / n may lie strictly between
+// lower and upper, with a margin that covers the rounding of the float points (they are
+// then tested exactly). False when no index is left.
+bool NarrowRange(float o, float d, int n, float lower, float upper, int& lo, int& hi) {
+  const double margin = 1e-3 + 1e-5 * (std::fabs(static_cast<double>(o)) + std::fabs(static_cast<double>(d)));
+  const double a = static_cast<double>(lower) - margin - o;
+  const double b = static_cast<double>(upper) + margin - o;
+  if (std::fabs(d) < 1e-12f) return a < 0 && b > 0;
+  double ia = a * n / d, ib = b * n / d;
+  if (d < 0) std::swap(ia, ib);
+  // Clamped into the range before converting: far boxes give huge quotients.
+  ia = std::max(ia, static_cast<double>(lo));
+  ib = std::min(ib, static_cast<double>(hi));
+  if (!(ia <= ib)) return false;
+  lo = static_cast<int>(std::ceil(ia));
+  hi = static_cast<int>(std::floor(ib));
+  return lo <= hi;
+}
+
+// Route lengths from one cell to every cell of its region, written to dist[c * stride]
+// (-1 for cells not reached). Every step costs at least 1, so the cells whose length
+// lies in [k, k + 1) cannot shorten one another: they are settled bucket by bucket, with
+// no ordering inside a bucket, and a step lands at most two buckets further on.
+void RouteLengths(const Map& m, int source, float* dist, int stride, std::vector<int32_t> ring[3],
+                  std::vector<uint8_t>& done) {
+  const size_t cells = m.navMoves.size();
+  for (size_t c = 0; c < cells; c++) dist[c * stride] = -1;
+  done.assign(cells, 0);
+  for (int b = 0; b < 3; b++) ring[b].clear();
+  int offset[8];
+  for (int k = 0; k < 8; k++) offset[k] = kDirs[k][0] + kDirs[k][1] * m.navCols;
+  dist[static_cast<size_t>(source) * stride] = 0;
+  ring[0].push_back(source);
+  for (int bucket = 0; !ring[0].empty() || !ring[1].empty() || !ring[2].empty(); bucket++) {
+    std::vector<int32_t>& now = ring[bucket % 3];
+    for (size_t i = 0; i < now.size(); i++) {
+      const int32_t c = now[i];
+      if (done[c]) continue;
+      done[c] = 1;
+      const float d = dist[static_cast<size_t>(c) * stride];
+      const unsigned moves = m.navMoves[c];
+      for (int k = 0; k < 8; k++) {
+        if (!((moves >> k) & 1u)) continue;
+        const int32_t n = c + offset[k];
+        float& dn = dist[static_cast<size_t>(n) * stride];
+        const float nd = d + (k < 4 ? 1.0f : kDiagCost);
+        if (dn < 0 || nd < dn) {
+          dn = nd;
+          ring[static_cast<int>(nd) % 3].push_back(n);
+        }
+      }
+    }
+    now.clear();
+  }
 }
 
 float Octile(int cx, int cz, int gx, int gz) {
@@ -99,7 +182,111 @@ void Map::BuildNav() {
       navBlocked[cx + cz * navCols] = !offIsland && NavPointClear(x, z, clearance) ? 0 : 1;
     }
   }
+
+  // The steps a route may take from each cell: into the grid, onto a free cell, and on a
+  // diagonal only between two free cells (no cutting corners).
+  const size_t cells = navBlocked.size();
+  navMoves.assign(cells, 0);
+  for (int cz = 0; cz < navRows; cz++) {
+    for (int cx = 0; cx < navCols; cx++) {
+      if (navBlocked[cx + cz * navCols]) continue;
+      uint8_t moves = 0;
+      for (int k = 0; k < 8; k++) {
+        const int nx = cx + kDirs[k][0], nz = cz + kDirs[k][1];
+        if (nx < 0 || nx >= navCols || nz < 0 || nz >= navRows || navBlocked[nx + nz * navCols])
+          continue;
+        if (k >= 4 && (navBlocked[nx + cz * navCols] || navBlocked[cx + nz * navCols])) continue;
+        moves = static_cast<uint8_t>(moves | (1u << k));
+      }
+      navMoves[cx + cz * navCols] = moves;
+    }
+  }
+
+  // Connected regions over those steps: a route exists exactly between cells of one
+  // region, so a search to another region is answered without flooding this one.
+  navRegion.assign(cells, -1);
+  navMainRegion = -1;
+  std::vector<int32_t> stack;
+  int32_t regions = 0, mainSize = 0;
+  for (size_t start = 0; start < cells; start++) {
+    if (navBlocked[start] || navRegion[start] >= 0) continue;
+    const int32_t label = regions++;
+    int32_t size = 0;
+    navRegion[start] = label;
+    stack.assign(1, static_cast<int32_t>(start));
+    while (!stack.empty()) {
+      const int32_t c = stack.back();
+      stack.pop_back();
+      size++;
+      const int x = c % navCols, z = c / navCols;
+      for (int k = 0; k < 8; k++) {
+        if (!((navMoves[c] >> k) & 1u)) continue;
+        const int32_t n = (x + kDirs[k][0]) + (z + kDirs[k][1]) * navCols;
+        if (navRegion[n] >= 0) continue;
+        navRegion[n] = label;
+        stack.push_back(n);
+      }
+    }
+    if (size > mainSize) {
+      mainSize = size;
+      navMainRegion = label;
+    }
+  }
+
+  // Landmarks: around the middle of the main region, in each of eight sectors the cell
+  // farthest along routes from it, so that they lie spread along the region's rim and at
+  // the ends of its long detours (a corridor behind a fence, a walled yard). The
+  // difference of two cells' route lengths from a landmark never exceeds the route
+  // between them.
+  navLandmarks = 0;
+  navLandmarkDist.clear();
+  if (navMainRegion < 0) return;
+  const int midX = navCols / 2, midZ = navRows / 2;
+  int centre = -1;
+  long best = 0;
+  for (size_t c = 0; c < cells; c++) {
+    if (navRegion[c] != navMainRegion) continue;
+    const long dx = static_cast<long>(c % navCols) - midX, dz = static_cast<long>(c / navCols) - midZ;
+    if (centre < 0 || dx * dx + dz * dz < best) {
+      centre = static_cast<int>(c);
+      best = dx * dx + dz * dz;
+    }
+  }
+  std::vector<int32_t> ring[3];
+  std::vector<uint8_t> done;
+  std::vector<float> fromCentre(cells, 0);
+  RouteLengths(*this, centre, fromCentre.data(), 1, ring, done);
+  int marks[kLandmarks];
+  for (int& mk : marks) mk = -1;
+  const int ox = centre % navCols, oz = centre / navCols;
+  for (size_t c = 0; c < cells; c++) {
+    if (fromCentre[c] <= 0) continue;
+    const double angle = std::atan2(static_cast<double>(static_cast<int>(c / navCols) - oz),
+                                    static_cast<double>(static_cast<int>(c % navCols) - ox));
+    const int sector = static_cast<int>(std::floor((angle + 3.14159265358979) / (6.28318530717959 / kLandmarks))) % kLandmarks;
+    if (marks[sector] < 0 || fromCentre[c] > fromCentre[marks[sector]]) marks[sector] = static_cast<int>(c);
+  }
+  int count = 0;
+  for (int mk : marks)
+    if (mk >= 0) marks[count++] = mk;
+  navLandmarks = count;
+  navLandmarkDist.assign(cells * static_cast<size_t>(count), -1);
+  for (int l = 0; l < count; l++) RouteLengths(*this, marks[l], navLandmarkDist.data() + l, count, ring, done);
+  // Warm the search's working memory now, not in the first tick that plans a route.
+  g_navScratch.Begin(cells);
 }
+
+namespace {
+
+// The grid and everything derived from it agree in size (a map whose grid was never built
+// has no cells, and no routes).
+bool NavReady(const Map& m) {
+  const size_t cells = static_cast<size_t>(m.navCols) * static_cast<size_t>(m.navRows);
+  return m.navCols > 0 && m.navRows > 0 && m.navBlocked.size() == cells &&
+         m.navMoves.size() == cells && m.navRegion.size() == cells;
+}
+
+}  // namespace
 
 bool Map::NavPointClear(float x, float z, float r) const {
   return !VisitBoxes(x - r, z - r, x + r, z + r, [&](const Box& b) {
@@ -146,9 +333,40 @@ bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
   const float dist = std::sqrt(dx * dx + dz * dz);
   if (!(dist <= kMaxWalkLine)) return false;
   const int n = static_cast<int>(std::ceil(dist / kWalkStep));
-  for (int i = 1; i <= n; i++) {
+  const float r = kWalkClear;
+  // Point i of the line, computed exactly as a bot's own clearance test would be.
+  auto point = [&](int i, float& x, float& z) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
-    if (!NavPointClear(a.x + dx * t, a.z + dz * t, kWalkClear)) return false;
+    x = a.x + dx * t;
+    z = a.z + dz * t;
+  };
+  // The boxes near a run of points are gathered once for the whole run; a box is then
+  // tested only against the few points its clearance square can touch. The answer is that
+  // of testing every point with NavPointClear (r = kWalkClear) in turn.
+  for (int i0 = 1; i0 <= n; i0 += kWalkChunk) {
+    const int i1 = std::min(n, i0 + kWalkChunk - 1);
+    float xa, za, xb, zb;
+    point(i0, xa, za);
+    point(i1, xb, zb);
+    const bool blocked = VisitBoxes(
+        std::min(xa, xb) - r, std::min(za, zb) - r, std::max(xa, xb) + r, std::max(za, zb) + r,
+        [&](const Box& box) {
+          if (box.max.y <= kNavMaxLow) return false;
+          int lo = i0, hi = i1;
+          if (!NarrowRange(a.x, dx, n, box.min.x - r, box.max.x + r, lo, hi) ||
+              !NarrowRange(a.z, dz, n, box.min.z - r, box.max.z + r, lo, hi))
+            return false;
+          for (int i = lo; i <= hi; i++) {
+            float x, z;
+            point(i, x, z);
+            int cx0, cz0, cx1, cz1;
+            if (box.min.x < x + r && box.max.x > x - r && box.min.z < z + r && box.max.z > z - r &&
+                CellRange(x - r, z - r, x + r, z + r, cx0, cz0, cx1, cz1))
+              return true;
+          }
+          return false;
+        });
+    if (blocked) return false;
   }
   return true;
 }
@@ -156,22 +374,37 @@ bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
 bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
   path.clear();
   int sx, sz, gx, gz;
-  if (!NearestFree(from, sx, sz) || !NearestFree(to, gx, gz)) return false;
-
-  const size_t cells = static_cast<size_t>(navCols) * static_cast<size_t>(navRows);
-  NavScratch& w = g_navScratch;
-  w.Begin(cells);
-  const uint32_t gen = w.gen;
+  if (!NavReady(*this) || !NearestFree(from, sx, sz) || !NearestFree(to, gx, gz)) return false;
   const int start = sx + sz * navCols, goal = gx + gz * navCols;
-  w.nodes[start] = NavNode{0.0f, -1, gen, 0};
-  w.heap.push_back({Octile(sx, sz, gx, gz), start});
+  // Another region: no route, and nothing to search.
+  if (navRegion[start] != navRegion[goal]) return false;
 
-  static const int kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
-                                  {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  NavScratch& w = g_navScratch;
+  w.Begin(navBlocked.size());
+  const uint32_t gen = w.gen;
+  w.nodes[start] = NavNode{0.0f, -1, gen, 0};
+  // The estimate of the rest of the route: the octile distance, or more where a landmark
+  // proves the route longer; weighted so that the search heads for the goal.
+  const int marks = navRegion[goal] == navMainRegion ? navLandmarks : 0;
+  const float* goalMarks = marks > 0 ? navLandmarkDist.data() + static_cast<size_t>(goal) * marks : nullptr;
+  auto estimate = [&](int c, int cx, int cz) {
+    float h = Octile(cx, cz, gx, gz);
+    if (marks > 0) {
+      const float* m = navLandmarkDist.data() + static_cast<size_t>(c) * marks;
+      for (int l = 0; l < marks; l++) h = std::max(h, std::fabs(m[l] - goalMarks[l]));
+    }
+    return kEstimateWeight * h;
+  };
+  const float h0 = estimate(start, sx, sz);
+  w.heap.push_back({h0, h0, start});
+
+  int offset[8];
+  for (int k = 0; k < 8; k++) offset[k] = kDirs[k][0] + kDirs[k][1] * navCols;
+  const HeapAfter after;
   bool found = false;
   while (!w.heap.empty()) {
-    std::pop_heap(w.heap.begin(), w.heap.end(), HeapAfter);
-    const int cur = w.heap.back().second;
+    std::pop_heap(w.heap.begin(), w.heap.end(), after);
+    const int cur = w.heap.back().cell;
     w.heap.pop_back();
     NavNode& node = w.nodes[cur];
     if (node.closed == gen) continue;
@@ -182,25 +415,20 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
     }
     const int x = cur % navCols, z = cur / navCols;
     const float g = node.g;
-    for (const auto& d : kDirs) {
-      const int nx = x + d[0], nz = z + d[1];
-      if (nx < 0 || nx >= navCols || nz < 0 || nz >= navRows) continue;
-      const int n = nx + nz * navCols;
-      if (navBlocked[n] || w.nodes[n].closed == gen) continue;
-      float cost = 1.0f;
-      if (d[0] != 0 && d[1] != 0) {
-        // No cutting corners: both cells the diagonal passes between must be free.
-        if (navBlocked[nx + z * navCols] || navBlocked[x + nz * navCols]) continue;
-        cost = kDiagCost;
-      }
+    const unsigned moves = navMoves[cur];
+    for (int k = 0; k < 8; k++) {
+      if (!((moves >> k) & 1u)) continue;
+      const int n = cur + offset[k];
       NavNode& next = w.nodes[n];
-      const float ng = g + cost;
+      if (next.closed == gen) continue;
+      const float ng = g + (k < 4 ? 1.0f : kDiagCost);
       if (next.seen != gen || ng < next.g) {
         next.g = ng;
         next.parent = cur;
         next.seen = gen;
-        w.heap.push_back({ng + Octile(nx, nz, gx, gz), n});
-        std::push_heap(w.heap.begin(), w.heap.end(), HeapAfter);
+        const float h = estimate(n, x + kDirs[k][0], z + kDirs[k][1]);
+        w.heap.push_back({ng + h, h, n});
+        std::push_heap(w.heap.begin(), w.heap.end(), after);
       }
     }
   }
@@ -237,15 +465,21 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
 
 Vec3 Map::RandomNavPoint(Rng& rng) const {
   // A map whose grid was never built has no cells to pick (and nothing to divide by).
-  if (navCols <= 0 || navRows <= 0 ||
-      navBlocked.size() != static_cast<size_t>(navCols) * static_cast<size_t>(navRows))
-    return {0, 0, 0};
+  if (!NavReady(*this)) return {0, 0, 0};
+  // Only the main region: a goal in a pocket no route reaches would be searched in vain.
   for (int attempt = 0; attempt < 200; attempt++) {
     const int cx = static_cast<int>(rng.Pick(static_cast<uint32_t>(navCols)));
     const int cz = static_cast<int>(rng.Pick(static_cast<uint32_t>(navRows)));
-    if (!navBlocked[cx + cz * navCols])
+    const int c = cx + cz * navCols;
+    if (!navBlocked[c] && navRegion[c] == navMainRegion)
       return {minX + (static_cast<float>(cx) + 0.5f) * navCell, 0.0f,
               minZ + (static_cast<float>(cz) + 0.5f) * navCell};
   }
   return {0, 0, 0};
+}
+
+int Map::NavRegion(const Vec3& p) const {
+  int cx, cz;
+  if (!NavReady(*this) || !NearestFree(p, cx, cz)) return -1;
+  return navRegion[cx + cz * navCols];
 }
