@@ -61,6 +61,9 @@ struct LootSpot {
 // (0 when the origin is inside).
 bool RayAABB(Vec3 o, Vec3 d, Vec3 bmin, Vec3 bmax, float maxT, float& t);
 
+// Largest distance between the two ends of Map::FindPathNear.
+constexpr float kNearRouteSpan = 30;
+
 class Map {
  public:
   static const char* Name(int id);
@@ -90,6 +93,16 @@ class Map {
   bool WalkLine(const Vec3& a, const Vec3& b) const;
   // A* over the navigation grid, straightened into few waypoints on the ground plane.
   bool FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
+  // A route for a standing body between two points at most kNearRouteSpan apart, on a fine
+  // grid (half-metre cells) over the square around them: it walks under roofs and through
+  // doors that the coarse grid counts as blocked, to reach items inside buildings and to
+  // leave them. False when no route lies within that square.
+  bool FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
+  // No box that a standing body can neither step onto nor walk under intersects the square
+  // [x - r, x + r] x [z - r, z + r].
+  bool BodyClear(float x, float z, float r) const;
+  // Can a standing body walk the straight line from a to b (the start not tested)?
+  bool BodyLine(const Vec3& a, const Vec3& b) const;
   // Centre of a random free navigation cell of the main region (every route can reach
   // it), (0, 0, 0) when 200 picks found none.
   Vec3 RandomNavPoint(Rng& rng) const;

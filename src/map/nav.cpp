@@ -97,6 +97,17 @@ constexpr int kLandmarks = 8;
 // WalkLine gathers the boxes near this many consecutive points at once.
 constexpr int kWalkChunk = 16;
 
+// The fine grid of FindPathNear: cell size, the clearance of a free cell and of a straight
+// walk (a body is 0.35 m either side of its feet), the spacing of a walk's points, and the
+// margin of the square around the two ends.
+constexpr float kNearCell = 0.5f;
+constexpr float kNearClear = 0.4f;
+constexpr float kBodyLineClear = 0.37f;
+constexpr float kBodyStep = 0.2f;
+constexpr float kNearMargin = 10;
+constexpr float kStepHeight = 0.55f;
+constexpr float kBodyHeight = 1.8f;
+
 // Narrows [lo, hi] to the indices i whose point o + d * i / n may lie strictly between
 // lower and upper, with a margin that covers the rounding of the float points (they are
 // then tested exactly). False when no index is left.
@@ -199,6 +210,48 @@ void Map::BuildNav() {
         moves = static_cast<uint8_t>(moves | (1u << k));
       }
       navMoves[cx + cz * navCols] = moves;
+    }
+  }
+
+  // With cells wider than twice the clearance (the island) the clear squares of two
+  // neighbours leave a band between them untested, and four cells a square at their common
+  // corner: a thin fence there would let routes pass through it. Steps across a band or a
+  // corner where a tall box stands are taken out.
+  const float gap = navCell - 2 * clearance;
+  if (gap > 0) {
+    auto rectClear = [&](float x0, float z0, float x1, float z1) {
+      return !VisitBoxes(x0, z0, x1, z1, [&](const Box& b) {
+        return b.max.y > kNavMaxLow && b.min.x < x1 && b.max.x > x0 && b.min.z < z1 && b.max.z > z0;
+      });
+    };
+    auto drop = [&](int cx, int cz, int k) {
+      navMoves[cx + cz * navCols] = static_cast<uint8_t>(navMoves[cx + cz * navCols] & ~(1u << k));
+    };
+    for (int cz = 0; cz < navRows; cz++) {
+      for (int cx = 0; cx < navCols; cx++) {
+        const float x = minX + (static_cast<float>(cx) + 0.5f) * navCell;
+        const float z = minZ + (static_cast<float>(cz) + 0.5f) * navCell;
+        const uint8_t moves = navMoves[cx + cz * navCols];
+        // The band toward +x, then toward +z, each as wide as a walking body.
+        if ((moves & 1u) && !rectClear(x + clearance, z - kWalkClear, x + navCell - clearance, z + kWalkClear)) {
+          drop(cx, cz, 0);
+          drop(cx + 1, cz, 1);
+        }
+        if ((moves & 4u) && !rectClear(x - kWalkClear, z + clearance, x + kWalkClear, z + navCell - clearance)) {
+          drop(cx, cz, 2);
+          drop(cx, cz + 1, 3);
+        }
+        // The corner toward +x +z, crossed by both diagonals of the four cells around it.
+        if (cx + 1 < navCols && cz + 1 < navRows) {
+          const float qx = x + navCell / 2, qz = z + navCell / 2;
+          if (!rectClear(qx - kWalkClear, qz - kWalkClear, qx + kWalkClear, qz + kWalkClear)) {
+            drop(cx, cz, 4);
+            drop(cx + 1, cz + 1, 7);
+            drop(cx + 1, cz, 6);
+            drop(cx, cz + 1, 5);
+          }
+        }
+      }
     }
   }
 
@@ -328,30 +381,32 @@ bool Map::NearestFree(const Vec3& p, int& cx, int& cz) const {
   return false;
 }
 
-bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
+namespace {
+
+// Is every point a + (b - a) * i / n, i = 1..n (n = ceil(|b - a| / step)), clear of the
+// boxes `blocks` picks, by the square test of NavPointClear with half-size r? The boxes near
+// a run of points are gathered once for the whole run; a box is then tested only against
+// the few points its square can touch, so the answer is that of testing point by point.
+template <typename Blocks>
+bool SweepClear(const Map& m, const Vec3& a, const Vec3& b, float step, float r, Blocks blocks) {
   const float dx = b.x - a.x, dz = b.z - a.z;
   const float dist = std::sqrt(dx * dx + dz * dz);
   if (!(dist <= kMaxWalkLine)) return false;
-  const int n = static_cast<int>(std::ceil(dist / kWalkStep));
-  const float r = kWalkClear;
-  // Point i of the line, computed exactly as a bot's own clearance test would be.
+  const int n = static_cast<int>(std::ceil(dist / step));
   auto point = [&](int i, float& x, float& z) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
     x = a.x + dx * t;
     z = a.z + dz * t;
   };
-  // The boxes near a run of points are gathered once for the whole run; a box is then
-  // tested only against the few points its clearance square can touch. The answer is that
-  // of testing every point with NavPointClear (r = kWalkClear) in turn.
   for (int i0 = 1; i0 <= n; i0 += kWalkChunk) {
     const int i1 = std::min(n, i0 + kWalkChunk - 1);
     float xa, za, xb, zb;
     point(i0, xa, za);
     point(i1, xb, zb);
-    const bool blocked = VisitBoxes(
+    const bool blocked = m.VisitBoxes(
         std::min(xa, xb) - r, std::min(za, zb) - r, std::max(xa, xb) + r, std::max(za, zb) + r,
         [&](const Box& box) {
-          if (box.max.y <= kNavMaxLow) return false;
+          if (!blocks(box)) return false;
           int lo = i0, hi = i1;
           if (!NarrowRange(a.x, dx, n, box.min.x - r, box.max.x + r, lo, hi) ||
               !NarrowRange(a.z, dz, n, box.min.z - r, box.max.z + r, lo, hi))
@@ -361,7 +416,7 @@ bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
             point(i, x, z);
             int cx0, cz0, cx1, cz1;
             if (box.min.x < x + r && box.max.x > x - r && box.min.z < z + r && box.max.z > z - r &&
-                CellRange(x - r, z - r, x + r, z + r, cx0, cz0, cx1, cz1))
+                m.CellRange(x - r, z - r, x + r, z + r, cx0, cz0, cx1, cz1))
               return true;
           }
           return false;
@@ -369,6 +424,28 @@ bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
     if (blocked) return false;
   }
   return true;
+}
+
+bool NavBlocks(const Box& b) { return b.max.y > kNavMaxLow; }
+
+// A standing body steps onto boxes up to kStepHeight and walks under those that begin at
+// its height or higher; anything between stops it.
+bool BodyBlocks(const Box& b) { return b.max.y > kStepHeight && b.min.y < kBodyHeight; }
+
+}  // namespace
+
+bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
+  return SweepClear(*this, a, b, kWalkStep, kWalkClear, NavBlocks);
+}
+
+bool Map::BodyClear(float x, float z, float r) const {
+  return !VisitBoxes(x - r, z - r, x + r, z + r, [&](const Box& b) {
+    return BodyBlocks(b) && b.min.x < x + r && b.max.x > x - r && b.min.z < z + r && b.max.z > z - r;
+  });
+}
+
+bool Map::BodyLine(const Vec3& a, const Vec3& b) const {
+  return SweepClear(*this, a, b, kBodyStep, kBodyLineClear, BodyBlocks);
 }
 
 bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
@@ -460,6 +537,136 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
   }
 
   if (NavPointClear(to.x, to.z, kTargetClear)) path.push_back({to.x, 0.0f, to.z});
+  return true;
+}
+
+namespace {
+
+// Working state of FindPathNear, kept between searches (per thread, as for FindPath).
+struct NearScratch {
+  std::vector<uint8_t> state;  // 0 not yet tested, 1 free, 2 blocked
+  std::vector<float> g;
+  std::vector<int32_t> parent;
+  std::vector<uint8_t> closed;
+  std::vector<OpenEntry> heap;
+  std::vector<int32_t> route;
+};
+
+thread_local NearScratch g_nearScratch;
+
+}  // namespace
+
+bool Map::FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
+  path.clear();
+  const float spanX = std::fabs(to.x - from.x), spanZ = std::fabs(to.z - from.z);
+  if (!(spanX <= kNearRouteSpan && spanZ <= kNearRouteSpan)) return false;  // NaN too
+  // The square around both ends, in half-metre cells.
+  const int side = static_cast<int>(std::ceil((std::max(spanX, spanZ) + 2 * kNearMargin) / kNearCell));
+  const float ox = (from.x + to.x) / 2 - side * kNearCell / 2;
+  const float oz = (from.z + to.z) / 2 - side * kNearCell / 2;
+  const size_t cells = static_cast<size_t>(side) * static_cast<size_t>(side);
+  NearScratch& w = g_nearScratch;
+  w.state.assign(cells, 0);
+  w.g.assign(cells, 0);
+  w.parent.assign(cells, -1);
+  w.closed.assign(cells, 0);
+  w.heap.clear();
+  w.route.clear();
+
+  auto centre = [&](int c) {
+    return Vec3{ox + (static_cast<float>(c % side) + 0.5f) * kNearCell, 0.0f,
+                oz + (static_cast<float>(c / side) + 0.5f) * kNearCell};
+  };
+  // Cells are tested against the boxes only when the search reaches them.
+  auto free = [&](int x, int z) {
+    if (x < 0 || z < 0 || x >= side || z >= side) return false;
+    uint8_t& st = w.state[x + z * side];
+    if (st == 0) {
+      const Vec3 c = centre(x + z * side);
+      st = BodyClear(c.x, c.z, kNearClear) && c.x > minX && c.x < maxX && c.z > minZ && c.z < maxZ ? 1 : 2;
+    }
+    return st == 1;
+  };
+  // The cell of a point, or the free one nearest to it within a metre and a half (a body
+  // touching a wall, an item in a corner).
+  auto snap = [&](const Vec3& p, int& out) {
+    const int px = static_cast<int>(std::floor((p.x - ox) / kNearCell));
+    const int pz = static_cast<int>(std::floor((p.z - oz) / kNearCell));
+    for (int radius = 0; radius <= 3; radius++) {
+      int best = -1, bestD = 0;
+      for (int dz = -radius; dz <= radius; dz++)
+        for (int dx = -radius; dx <= radius; dx++) {
+          if (std::max(std::abs(dx), std::abs(dz)) != radius || !free(px + dx, pz + dz)) continue;
+          const int d = dx * dx + dz * dz;
+          if (best < 0 || d < bestD) {
+            best = (px + dx) + (pz + dz) * side;
+            bestD = d;
+          }
+        }
+      if (best >= 0) {
+        out = best;
+        return true;
+      }
+    }
+    return false;
+  };
+  int start, goal;
+  if (!snap(from, start) || !snap(to, goal)) return false;
+
+  const int gx = goal % side, gz = goal / side;
+  auto estimate = [&](int x, int z) { return kEstimateWeight * Octile(x, z, gx, gz); };
+  const HeapAfter after;
+  w.heap.push_back({estimate(start % side, start / side), 0, start});
+  w.g[start] = 0;
+  w.state[start] = 1;
+  bool found = false;
+  while (!w.heap.empty()) {
+    std::pop_heap(w.heap.begin(), w.heap.end(), after);
+    const int cur = w.heap.back().cell;
+    w.heap.pop_back();
+    if (w.closed[cur]) continue;
+    w.closed[cur] = 1;
+    if (cur == goal) {
+      found = true;
+      break;
+    }
+    const int x = cur % side, z = cur / side;
+    for (int k = 0; k < 8; k++) {
+      const int nx = x + kDirs[k][0], nz = z + kDirs[k][1];
+      if (!free(nx, nz)) continue;
+      const int n = nx + nz * side;
+      if (w.closed[n]) continue;
+      if (k >= 4 && (!free(nx, z) || !free(x, nz))) continue;
+      const float ng = w.g[cur] + (k < 4 ? 1.0f : kDiagCost);
+      if (w.parent[n] < 0 || ng < w.g[n]) {
+        w.g[n] = ng;
+        w.parent[n] = cur;
+        const float h = estimate(nx, nz);
+        w.heap.push_back({ng + h, h, n});
+        std::push_heap(w.heap.begin(), w.heap.end(), after);
+      }
+    }
+  }
+  if (!found) return false;
+
+  for (int c = goal; c != start; c = w.parent[c]) w.route.push_back(c);
+  w.route.push_back(start);
+  std::reverse(w.route.begin(), w.route.end());
+  const int n = static_cast<int>(w.route.size());
+  Vec3 cur = from;
+  int i = 0;
+  for (;;) {
+    int leg = 0;
+    while (i + 1 < n && leg < kMaxLegCells && BodyLine(cur, centre(w.route[i + 1]))) {
+      i++;
+      leg++;
+    }
+    cur = centre(w.route[i]);
+    path.push_back(cur);
+    if (i + 1 >= n) break;
+    i++;
+  }
+  if (BodyClear(to.x, to.z, kBodyLineClear)) path.push_back({to.x, 0.0f, to.z});
   return true;
 }
 
