@@ -98,6 +98,10 @@ class Map {
   // doors that the coarse grid counts as blocked, to reach items inside buildings and to
   // leave them. False when no route lies within that square.
   bool FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
+  // The way out for a standing body from a place the coarse grid counts blocked (inside a
+  // building) to the nearest free cell of the main region, on the fine grid within
+  // kNearRouteSpan; false when there is none that near.
+  bool FindPathOut(const Vec3& from, std::vector<Vec3>& path) const;
   // No box that a standing body can neither step onto nor walk under intersects the square
   // [x - r, x + r] x [z - r, z + r].
   bool BodyClear(float x, float z, float r) const;

@@ -542,7 +542,8 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
 
 namespace {
 
-// Working state of FindPathNear, kept between searches (per thread, as for FindPath).
+// Working state of the fine-grid searches, kept between searches (per thread, as for
+// FindPath).
 struct NearScratch {
   std::vector<uint8_t> state;  // 0 not yet tested, 1 free, 2 blocked
   std::vector<float> g;
@@ -554,52 +555,55 @@ struct NearScratch {
 
 thread_local NearScratch g_nearScratch;
 
-}  // namespace
+// The fine grid over a square of the map, for a standing body. Cells are tested against
+// the boxes only when a search reaches them.
+class NearGrid {
+ public:
+  // The square of side `span` plus a margin either way, centred on (cx, cz).
+  NearGrid(const Map& m, float cx, float cz, float span) : m_(m), w_(g_nearScratch) {
+    side_ = static_cast<int>(std::ceil((span + 2 * kNearMargin) / kNearCell));
+    ox_ = cx - static_cast<float>(side_) * kNearCell / 2;
+    oz_ = cz - static_cast<float>(side_) * kNearCell / 2;
+    const size_t cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
+    w_.state.assign(cells, 0);
+    w_.g.assign(cells, 0);
+    w_.parent.assign(cells, -1);
+    w_.closed.assign(cells, 0);
+    w_.heap.clear();
+    w_.route.clear();
+  }
 
-bool Map::FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
-  path.clear();
-  const float spanX = std::fabs(to.x - from.x), spanZ = std::fabs(to.z - from.z);
-  if (!(spanX <= kNearRouteSpan && spanZ <= kNearRouteSpan)) return false;  // NaN too
-  // The square around both ends, in half-metre cells.
-  const int side = static_cast<int>(std::ceil((std::max(spanX, spanZ) + 2 * kNearMargin) / kNearCell));
-  const float ox = (from.x + to.x) / 2 - side * kNearCell / 2;
-  const float oz = (from.z + to.z) / 2 - side * kNearCell / 2;
-  const size_t cells = static_cast<size_t>(side) * static_cast<size_t>(side);
-  NearScratch& w = g_nearScratch;
-  w.state.assign(cells, 0);
-  w.g.assign(cells, 0);
-  w.parent.assign(cells, -1);
-  w.closed.assign(cells, 0);
-  w.heap.clear();
-  w.route.clear();
+  Vec3 Centre(int c) const {
+    return Vec3{ox_ + (static_cast<float>(c % side_) + 0.5f) * kNearCell, 0.0f,
+                oz_ + (static_cast<float>(c / side_) + 0.5f) * kNearCell};
+  }
 
-  auto centre = [&](int c) {
-    return Vec3{ox + (static_cast<float>(c % side) + 0.5f) * kNearCell, 0.0f,
-                oz + (static_cast<float>(c / side) + 0.5f) * kNearCell};
-  };
-  // Cells are tested against the boxes only when the search reaches them.
-  auto free = [&](int x, int z) {
-    if (x < 0 || z < 0 || x >= side || z >= side) return false;
-    uint8_t& st = w.state[x + z * side];
+  bool Free(int x, int z) {
+    if (x < 0 || z < 0 || x >= side_ || z >= side_) return false;
+    uint8_t& st = w_.state[x + z * side_];
     if (st == 0) {
-      const Vec3 c = centre(x + z * side);
-      st = BodyClear(c.x, c.z, kNearClear) && c.x > minX && c.x < maxX && c.z > minZ && c.z < maxZ ? 1 : 2;
+      const Vec3 c = Centre(x + z * side_);
+      st = m_.BodyClear(c.x, c.z, kNearClear) && c.x > m_.minX && c.x < m_.maxX && c.z > m_.minZ &&
+                   c.z < m_.maxZ
+               ? 1
+               : 2;
     }
     return st == 1;
-  };
+  }
+
   // The cell of a point, or the free one nearest to it within a metre and a half (a body
   // touching a wall, an item in a corner).
-  auto snap = [&](const Vec3& p, int& out) {
-    const int px = static_cast<int>(std::floor((p.x - ox) / kNearCell));
-    const int pz = static_cast<int>(std::floor((p.z - oz) / kNearCell));
+  bool Snap(const Vec3& p, int& out) {
+    const int px = static_cast<int>(std::floor((p.x - ox_) / kNearCell));
+    const int pz = static_cast<int>(std::floor((p.z - oz_) / kNearCell));
     for (int radius = 0; radius <= 3; radius++) {
       int best = -1, bestD = 0;
       for (int dz = -radius; dz <= radius; dz++)
         for (int dx = -radius; dx <= radius; dx++) {
-          if (std::max(std::abs(dx), std::abs(dz)) != radius || !free(px + dx, pz + dz)) continue;
+          if (std::max(std::abs(dx), std::abs(dz)) != radius || !Free(px + dx, pz + dz)) continue;
           const int d = dx * dx + dz * dz;
           if (best < 0 || d < bestD) {
-            best = (px + dx) + (pz + dz) * side;
+            best = (px + dx) + (pz + dz) * side_;
             bestD = d;
           }
         }
@@ -609,64 +613,110 @@ bool Map::FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path
       }
     }
     return false;
-  };
-  int start, goal;
-  if (!snap(from, start) || !snap(to, goal)) return false;
+  }
 
-  const int gx = goal % side, gz = goal / side;
-  auto estimate = [&](int x, int z) { return kEstimateWeight * Octile(x, z, gx, gz); };
-  const HeapAfter after;
-  w.heap.push_back({estimate(start % side, start / side), 0, start});
-  w.g[start] = 0;
-  w.state[start] = 1;
-  bool found = false;
-  while (!w.heap.empty()) {
-    std::pop_heap(w.heap.begin(), w.heap.end(), after);
-    const int cur = w.heap.back().cell;
-    w.heap.pop_back();
-    if (w.closed[cur]) continue;
-    w.closed[cur] = 1;
-    if (cur == goal) {
-      found = true;
-      break;
-    }
-    const int x = cur % side, z = cur / side;
-    for (int k = 0; k < 8; k++) {
-      const int nx = x + kDirs[k][0], nz = z + kDirs[k][1];
-      if (!free(nx, nz)) continue;
-      const int n = nx + nz * side;
-      if (w.closed[n]) continue;
-      if (k >= 4 && (!free(nx, z) || !free(x, nz))) continue;
-      const float ng = w.g[cur] + (k < 4 ? 1.0f : kDiagCost);
-      if (w.parent[n] < 0 || ng < w.g[n]) {
-        w.g[n] = ng;
-        w.parent[n] = cur;
-        const float h = estimate(nx, nz);
-        w.heap.push_back({ng + h, h, n});
-        std::push_heap(w.heap.begin(), w.heap.end(), after);
+  // A* from start until done(cell), with estimate(x, z) of the rest (0: the nearest cell
+  // that is done). The cell reached, or -1.
+  template <typename Done, typename Estimate>
+  int Search(int start, Done done, Estimate estimate) {
+    const HeapAfter after;
+    const float h0 = estimate(start % side_, start / side_);
+    w_.heap.push_back({h0, h0, start});
+    w_.g[start] = 0;
+    while (!w_.heap.empty()) {
+      std::pop_heap(w_.heap.begin(), w_.heap.end(), after);
+      const int cur = w_.heap.back().cell;
+      w_.heap.pop_back();
+      if (w_.closed[cur]) continue;
+      w_.closed[cur] = 1;
+      if (done(cur)) return cur;
+      const int x = cur % side_, z = cur / side_;
+      for (int k = 0; k < 8; k++) {
+        const int nx = x + kDirs[k][0], nz = z + kDirs[k][1];
+        if (!Free(nx, nz)) continue;
+        const int n = nx + nz * side_;
+        if (w_.closed[n] || n == start) continue;
+        if (k >= 4 && (!Free(nx, z) || !Free(x, nz))) continue;
+        const float ng = w_.g[cur] + (k < 4 ? 1.0f : kDiagCost);
+        if (w_.parent[n] < 0 || ng < w_.g[n]) {
+          w_.g[n] = ng;
+          w_.parent[n] = cur;
+          const float h = estimate(nx, nz);
+          w_.heap.push_back({ng + h, h, n});
+          std::push_heap(w_.heap.begin(), w_.heap.end(), after);
+        }
       }
     }
+    return -1;
   }
-  if (!found) return false;
 
-  for (int c = goal; c != start; c = w.parent[c]) w.route.push_back(c);
-  w.route.push_back(start);
-  std::reverse(w.route.begin(), w.route.end());
-  const int n = static_cast<int>(w.route.size());
-  Vec3 cur = from;
-  int i = 0;
-  for (;;) {
-    int leg = 0;
-    while (i + 1 < n && leg < kMaxLegCells && BodyLine(cur, centre(w.route[i + 1]))) {
+  // The cells from start to end, straightened with body walks from `from`.
+  void Route(int start, int end, const Vec3& from, std::vector<Vec3>& path) {
+    for (int c = end; c != start; c = w_.parent[c]) w_.route.push_back(c);
+    w_.route.push_back(start);
+    std::reverse(w_.route.begin(), w_.route.end());
+    const int n = static_cast<int>(w_.route.size());
+    Vec3 cur = from;
+    int i = 0;
+    for (;;) {
+      int leg = 0;
+      while (i + 1 < n && leg < kMaxLegCells && m_.BodyLine(cur, Centre(w_.route[i + 1]))) {
+        i++;
+        leg++;
+      }
+      cur = Centre(w_.route[i]);
+      path.push_back(cur);
+      if (i + 1 >= n) break;
       i++;
-      leg++;
     }
-    cur = centre(w.route[i]);
-    path.push_back(cur);
-    if (i + 1 >= n) break;
-    i++;
   }
+
+  int Side() const { return side_; }
+
+ private:
+  const Map& m_;
+  NearScratch& w_;
+  int side_ = 1;
+  float ox_ = 0, oz_ = 0;
+};
+
+}  // namespace
+
+bool Map::FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
+  path.clear();
+  const float spanX = std::fabs(to.x - from.x), spanZ = std::fabs(to.z - from.z);
+  if (!(spanX <= kNearRouteSpan && spanZ <= kNearRouteSpan)) return false;  // NaN too
+  NearGrid grid(*this, (from.x + to.x) / 2, (from.z + to.z) / 2, std::max(spanX, spanZ));
+  int start, goal;
+  if (!grid.Snap(from, start) || !grid.Snap(to, goal)) return false;
+  const int side = grid.Side(), gx = goal % side, gz = goal / side;
+  const int end = grid.Search(
+      start, [&](int c) { return c == goal; },
+      [&](int x, int z) { return kEstimateWeight * Octile(x, z, gx, gz); });
+  if (end < 0) return false;
+  grid.Route(start, end, from, path);
   if (BodyClear(to.x, to.z, kBodyLineClear)) path.push_back({to.x, 0.0f, to.z});
+  return true;
+}
+
+bool Map::FindPathOut(const Vec3& from, std::vector<Vec3>& path) const {
+  path.clear();
+  if (!NavReady(*this) || !(std::fabs(from.x) < kMaxWalkLine && std::fabs(from.z) < kMaxWalkLine))
+    return false;
+  NearGrid grid(*this, from.x, from.z, 2 * kNearRouteSpan);
+  int start;
+  if (!grid.Snap(from, start)) return false;
+  // Out means onto a free cell of the coarse grid's main region.
+  auto out = [&](int c) {
+    const Vec3 p = grid.Centre(c);
+    const int cx = CellIndex((p.x - minX) / navCell, 0, navCols - 1);
+    const int cz = CellIndex((p.z - minZ) / navCell, 0, navRows - 1);
+    const int n = cx + cz * navCols;
+    return !navBlocked[n] && navRegion[n] == navMainRegion;
+  };
+  const int end = grid.Search(start, out, [](int, int) { return 0.0f; });
+  if (end < 0) return false;
+  grid.Route(start, end, from, path);
   return true;
 }
 

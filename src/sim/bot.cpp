@@ -554,14 +554,18 @@ bool Plan(World& w, Player& p) {
       GiveUpItem(p);
       return false;
     }
-    // Inside a building the grid sees only walls: the way out to the route's first point.
-    int cx, cz;
+    // Inside a building the grid sees only walls: the way out to the route's first point
+    // through a door near it, or else out by the nearest door and on from there.
     const Vec3 first = p.path.front();
-    std::vector<Vec3> out;
-    if (onFloor && m.NearestFree(p.pos, cx, cz) && HLength(first - p.pos) > kWaypointReach &&
-        !m.BodyLine(p.pos, first) && m.FindPathNear(p.pos, first, out)) {
-      out.insert(out.end(), p.path.begin() + 1, p.path.end());
-      p.path.swap(out);
+    std::vector<Vec3> out, on;
+    if (onFloor && HLength(first - p.pos) > kWaypointReach && !m.BodyLine(p.pos, first)) {
+      if (m.FindPathNear(p.pos, first, out)) {
+        out.insert(out.end(), p.path.begin() + 1, p.path.end());
+        p.path.swap(out);
+      } else if (m.FindPathOut(p.pos, out) && m.FindPath(out.back(), p.goal, on)) {
+        out.insert(out.end(), on.begin(), on.end());
+        p.path.swap(out);
+      }
     }
     p.pathIdx = 0;
     p.repathT = 3 + 3 * w.rng.F();
