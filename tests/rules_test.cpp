@@ -1108,7 +1108,9 @@ TEST(Background, SixBotsPlayOnASmallArena) {
   }
   EXPECT_NEAR(w.clock, 30, 1e-3);
   for (int i = 0; i < kMaxPlayers; i++)
-    if (w.players[i].active) EXPECT_GT(farthest[i], 5) << i;
+    if (w.players[i].active) {
+      EXPECT_GT(farthest[i], 5) << i;
+    }
   EXPECT_GT(shots, 10);
 }
 

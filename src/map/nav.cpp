@@ -127,35 +127,31 @@ bool NarrowRange(float o, float d, int n, float lower, float upper, int& lo, int
   return lo <= hi;
 }
 
-// Route lengths from one cell to every cell of its region, written to dist[c * stride]
-// (-1 for cells not reached). Every step costs at least 1, so the cells whose length
-// lies in [k, k + 1) cannot shorten one another: they are settled bucket by bucket, with
-// no ordering inside a bucket, and a step lands at most two buckets further on.
-void RouteLengths(const Map& m, int source, float* dist, int stride, std::vector<int32_t> ring[3],
-                  std::vector<uint8_t>& done) {
-  const size_t cells = m.navMoves.size();
-  for (size_t c = 0; c < cells; c++) dist[c * stride] = -1;
-  done.assign(cells, 0);
+// Route lengths from one cell to every cell of its region, written to dist (-1 for cells
+// not reached). Every step costs at least 1, so the cells whose length lies in [k, k + 1)
+// cannot shorten one another: they are settled bucket by bucket with no ordering inside a
+// bucket, and a step lands at most two buckets further on. A cell met again in a later
+// bucket than its length's was settled already.
+void RouteLengths(const Map& m, int source, std::vector<float>& dist, std::vector<int32_t> ring[3]) {
+  dist.assign(m.navMoves.size(), -1);
   for (int b = 0; b < 3; b++) ring[b].clear();
   int offset[8];
   for (int k = 0; k < 8; k++) offset[k] = kDirs[k][0] + kDirs[k][1] * m.navCols;
-  dist[static_cast<size_t>(source) * stride] = 0;
+  dist[source] = 0;
   ring[0].push_back(source);
   for (int bucket = 0; !ring[0].empty() || !ring[1].empty() || !ring[2].empty(); bucket++) {
     std::vector<int32_t>& now = ring[bucket % 3];
     for (size_t i = 0; i < now.size(); i++) {
       const int32_t c = now[i];
-      if (done[c]) continue;
-      done[c] = 1;
-      const float d = dist[static_cast<size_t>(c) * stride];
+      const float d = dist[c];
+      if (static_cast<int>(d) != bucket) continue;
       const unsigned moves = m.navMoves[c];
       for (int k = 0; k < 8; k++) {
         if (!((moves >> k) & 1u)) continue;
         const int32_t n = c + offset[k];
-        float& dn = dist[static_cast<size_t>(n) * stride];
         const float nd = d + (k < 4 ? 1.0f : kDiagCost);
-        if (dn < 0 || nd < dn) {
-          dn = nd;
+        if (dist[n] < 0 || nd < dist[n]) {
+          dist[n] = nd;
           ring[static_cast<int>(nd) % 3].push_back(n);
         }
       }
@@ -306,9 +302,8 @@ void Map::BuildNav() {
     }
   }
   std::vector<int32_t> ring[3];
-  std::vector<uint8_t> done;
-  std::vector<float> fromCentre(cells, 0);
-  RouteLengths(*this, centre, fromCentre.data(), 1, ring, done);
+  std::vector<float> fromCentre, dist;
+  RouteLengths(*this, centre, fromCentre, ring);
   int marks[kLandmarks];
   for (int& mk : marks) mk = -1;
   const int ox = centre % navCols, oz = centre / navCols;
@@ -324,7 +319,10 @@ void Map::BuildNav() {
     if (mk >= 0) marks[count++] = mk;
   navLandmarks = count;
   navLandmarkDist.assign(cells * static_cast<size_t>(count), -1);
-  for (int l = 0; l < count; l++) RouteLengths(*this, marks[l], navLandmarkDist.data() + l, count, ring, done);
+  for (int l = 0; l < count; l++) {
+    RouteLengths(*this, marks[l], dist, ring);
+    for (size_t c = 0; c < cells; c++) navLandmarkDist[c * count + l] = dist[c];
+  }
   // Warm the search's working memory now, not in the first tick that plans a route.
   g_navScratch.Begin(cells);
 }

@@ -514,10 +514,18 @@ void PickGoal(World& w, Player& p) {
       const Vec3 q = p.pos + (s.pos - p.pos) * f;
       if (m.NavPointClear(q.x, q.z, 0.6f) && m.NavRegion(q) == m.navMainRegion) g = {q.x, 0, q.z};
     }
-  } else if (Br(w) && w.brPhase == 2) {
-    // Roaming outside the circle only to be driven back by it looks aimless.
-    for (int i = 0; i < 8 && !InCircle(g, w.zoneCenter, 0.9f * w.zoneRadius); i++)
-      g = m.RandomNavPoint(w.rng);
+  } else if (Br(w) && w.brPhase == 2 && !InCircle(g, w.zoneCenter, 0.9f * w.zoneRadius)) {
+    // Roaming out of the circle only to be driven back by it looks aimless: somewhere
+    // inside it instead, or its middle.
+    g = {w.zoneCenter[0], 0, w.zoneCenter[1]};
+    for (int i = 0; i < 8; i++) {
+      const float a = w.rng.F() * 6.2831853f, r = 0.8f * w.zoneRadius * std::sqrt(w.rng.F());
+      const Vec3 q{w.zoneCenter[0] + r * std::cos(a), 0, w.zoneCenter[1] + r * std::sin(a)};
+      if (m.NavRegion(q) == m.navMainRegion) {
+        g = q;
+        break;
+      }
+    }
   }
   p.goal = g;
   p.hasGoal = 1;
