@@ -5,12 +5,14 @@
 //
 // Usage: matchrun [--mode tdm|ffa|gg|br|all] [--map NAME|ID|all] [--matches N]
 //                 [--players N] [--skill 0..2] [--seed N] [--kills N] [--time S]
-//                 [--br-time S] [--tracks DIR] [--watch ID] [--check]
+//                 [--br-time S] [--repeat N] [--tracks DIR] [--watch ID] [--check]
 // Every mode is played on every map it allows (modes 0-2 on maps 0-7, battle royale on
 // Ada) unless narrowed. --check makes the exit status 1 when a match did not end properly
 // (kill or time limit; battle royale: a last survivor before the zone has fully closed),
 // a position became NaN or somebody left the map. --tracks writes a top-down picture of
-// each match; --watch prints one player's state once a second.
+// each match; --watch prints one player's state once a second. --repeat N plays each match
+// N times (the simulation is deterministic) and keeps each tick's lowest cost, which
+// filters out the time the machine spent elsewhere.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,7 @@ struct Options {
   int kills = 30;
   int time = 600;
   int brTime = 900;  // simulated seconds a battle royale may take before it counts as unended
+  int repeat = 1;    // plays of each match; each tick's cost is the lowest of them
   std::string tracks;
   int watch = -1;  // a player whose state is printed once a second
   bool check = false;
@@ -91,6 +94,7 @@ struct Result {
   double cpuMs = 0;
   double medianMs = 0, p99Ms = 0, worstMs = 0;
   double worstAt = 0;  // simulated second of the slowest tick
+  std::vector<double> tickMs;
   std::vector<int> unmoved;
   float longestStill = 0;
   int stillId = -1;
@@ -125,7 +129,8 @@ double Percentile(std::vector<double>& v, double q) {
   return v[k];
 }
 
-Result RunMatch(int mode, int mapId, int index, const Options& o) {
+// Plays one match; its figures of time come from Timed().
+Result RunMatch(int mode, int mapId, int index, const Options& o, bool picture) {
   Result r;
   r.mode = mode;
   r.map = mapId;
@@ -149,7 +154,7 @@ Result RunMatch(int mode, int mapId, int index, const Options& o) {
   const bool br = mode == kModeBr;
   const double cap = br ? o.brTime : o.time + 5.0;
 
-  TrackPicture* pic = o.tracks.empty() ? nullptr : new TrackPicture(w->map, 1000);
+  TrackPicture* pic = o.tracks.empty() || !picture ? nullptr : new TrackPicture(w->map, 1000);
   const bool teams = mode == kModeTdm;
 
   // Per player: where the current life began on foot, how far any life got from its
@@ -159,21 +164,13 @@ Result RunMatch(int mode, int mapId, int index, const Options& o) {
   bool onFoot[kMaxPlayers] = {};
   float farthest[kMaxPlayers] = {};
   double footTime[kMaxPlayers] = {};
-  std::vector<double> ticks;
-  ticks.reserve(static_cast<size_t>(cap * 60) + 8);
+  r.tickMs.reserve(static_cast<size_t>(cap * 60) + 8);
 
-  double cpu = 0;
   while (!w->matchOver && w->clock < cap) {
     const double t0 = ThreadCpuSeconds();
     w->Update(kDt);
-    const double spent = ThreadCpuSeconds() - t0;
+    r.tickMs.push_back((ThreadCpuSeconds() - t0) * 1000);
     g_fakeClock += kDt;
-    cpu += spent;
-    ticks.push_back(spent * 1000);
-    if (spent * 1000 > r.worstMs) {
-      r.worstMs = spent * 1000;
-      r.worstAt = w->clock;
-    }
 
     // What the shell would take from the event queue each frame.
     for (const GameEvent& e : w->history) {
@@ -230,9 +227,6 @@ Result RunMatch(int mode, int mapId, int index, const Options& o) {
     r.ticks++;
   }
   r.simSeconds = w->clock;
-  r.cpuMs = cpu * 1000;
-  r.medianMs = Percentile(ticks, 0.5);
-  r.p99Ms = Percentile(ticks, 0.99);
   for (int i = 0; i < kMaxPlayers; i++)
     if (w->players[i].active && w->players[i].bot && footTime[i] >= kMovedAfter && farthest[i] < kMovedFar)
       r.unmoved.push_back(i);
@@ -267,6 +261,22 @@ Result RunMatch(int mode, int mapId, int index, const Options& o) {
   return r;
 }
 
+// The figures of time from the ticks' costs: total, median, 99th percentile, slowest.
+void Timed(Result& r) {
+  r.cpuMs = 0;
+  r.worstMs = 0;
+  for (size_t i = 0; i < r.tickMs.size(); i++) {
+    r.cpuMs += r.tickMs[i];
+    if (r.tickMs[i] > r.worstMs) {
+      r.worstMs = r.tickMs[i];
+      r.worstAt = static_cast<double>(i + 1) * kDt;
+    }
+  }
+  std::vector<double> sorted = r.tickMs;
+  r.medianMs = Percentile(sorted, 0.5);
+  r.p99Ms = Percentile(sorted, 0.99);
+}
+
 void PrintResult(const Result& r) {
   std::string unmoved;
   for (int id : r.unmoved) unmoved += (unmoved.empty() ? "" : ",") + std::to_string(id);
@@ -294,7 +304,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: matchrun [--mode tdm|ffa|gg|br|all] [--map NAME|ID|all] [--matches N]\n"
                "                [--players 2..32] [--skill 0..2] [--seed N] [--kills N] [--time S]\n"
-               "                [--br-time S] [--tracks DIR] [--watch ID] [--check]\n");
+               "                [--br-time S] [--repeat N] [--tracks DIR] [--watch ID] [--check]\n");
   return 2;
 }
 
@@ -328,6 +338,8 @@ int main(int argc, char** argv) {
       if (!ReadInt(argc, argv, i, 1, 100000, o.brTime)) return Usage();
     } else if (!std::strcmp(a, "--tracks") && i + 1 < argc) {
       o.tracks = argv[++i];
+    } else if (!std::strcmp(a, "--repeat")) {
+      if (!ReadInt(argc, argv, i, 1, 100, o.repeat)) return Usage();
     } else if (!std::strcmp(a, "--watch")) {
       if (!ReadInt(argc, argv, i, 0, kMaxPlayers - 1, o.watch)) return Usage();
     } else if (!std::strcmp(a, "--check")) {
@@ -339,14 +351,15 @@ int main(int argc, char** argv) {
 
   // The larger maps are built of models: the pack linked into the core library.
   LoadAllModels("no-models-folder");
-  std::printf("matchrun: build %s%s, %d players, skill %d, seed %u, kill limit %d, time limit %d s\n",
+  std::printf("matchrun: build %s%s, %d players, skill %d, seed %u, kill limit %d, time limit %d s, "
+              "each tick the lowest of %d play%s, thread CPU time\n",
               KES_BUILD_TYPE,
 #if defined(__SANITIZE_ADDRESS__)
               " with sanitizers (costs not comparable)",
 #else
               "",
 #endif
-              o.players, o.skill, o.seed, o.kills, o.time);
+              o.players, o.skill, o.seed, o.kills, o.time, o.repeat, o.repeat == 1 ? "" : "s");
 
   int matches = 0, proper = 0;
   long ticks = 0;
@@ -362,7 +375,19 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int k = 0; k < o.matches; k++) {
-        const Result r = RunMatch(mode, map, k, o);
+        Result r = RunMatch(mode, map, k, o, true);
+        // The simulation is deterministic: a repeat plays the same ticks, and the lowest
+        // cost of each is the one least disturbed by whatever else the machine did.
+        for (int again = 1; again < o.repeat; again++) {
+          const Result q = RunMatch(mode, map, k, o, false);
+          if (q.tickMs.size() != r.tickMs.size() || q.kills != r.kills || q.winner != r.winner) {
+            std::printf("matchrun: %s on %s played differently the second time\n", kModeNames[mode], Map::Name(map));
+            r.proper = false;
+            break;
+          }
+          for (size_t i = 0; i < r.tickMs.size(); i++) r.tickMs[i] = std::min(r.tickMs[i], q.tickMs[i]);
+        }
+        Timed(r);
         PrintResult(r);
         matches++;
         proper += r.proper ? 1 : 0;

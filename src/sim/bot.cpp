@@ -56,6 +56,7 @@ constexpr float kLootFar = 90;             // ...and while it has no primary
 constexpr float kNearRoute = 30;           // a loot target this near may be walked at straight
 constexpr float kGiveUpPause = 5;          // roaming after giving up an item out of reach
 constexpr float kFloorHeight = 2.5f;       // feet higher than this stand on something
+constexpr float kBodyHalf = 0.35f;
 
 constexpr float kWaypointReach = 0.8f;
 constexpr float kStuckMove = 0.35f;        // less than this in a second counts as stuck
@@ -399,21 +400,30 @@ int UseWouldTake(const World& w, const Player& p) {
   return item;
 }
 
-// Where to stand to pick the target up: on it, or when another item lying by it would be
-// taken first, just beyond it on the far side from that one. False when that other item
-// lies on the very spot and cannot be taken out of the way (a dead player's ammunition
-// boxes all fall on one point).
+// Where to stand to pick the target up: where the bot is, when the use key would take the
+// target from there; else the nearest place on or around the target where a body fits and
+// no other item lies nearer (a dead player's boxes fall on one point, an item may lie
+// against a wall). False when there is none.
 bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
-  spot = target;
-  const int other = w.NearestItem(p.pos, kPickupReach);
-  uint8_t kind, value;
-  Vec3 at;
-  if (other < 0 || other == p.lootTarget || !w.ItemInfo(other, kind, value, at)) return true;
-  const Vec3 away{target.x - at.x, 0, target.z - at.z};
-  const float d = HLength(away);
-  if (d < 0.05f) return Harmless(p, kind, value);
-  spot = target + away * (0.35f / d);
-  return true;
+  spot = p.pos;
+  if (w.NearestItem(p.pos, kPickupReach) == p.lootTarget) return true;
+  bool found = false;
+  float best = 0;
+  for (int ring = 0; ring < 4; ring++) {
+    const float r = 0.35f * static_cast<float>(ring);
+    for (int k = 0; k < (ring == 0 ? 1 : 8); k++) {
+      const float a = static_cast<float>(k) * 0.785398f;
+      const Vec3 q{target.x + r * std::cos(a), target.y, target.z + r * std::sin(a)};
+      if (!w.map.BodyClear(q.x, q.z, kBodyHalf) || w.NearestItem(q, kPickupReach) != p.lootTarget) continue;
+      const float d = HLength(q - p.pos);
+      if (!found || d < best) {
+        found = true;
+        best = d;
+        spot = q;
+      }
+    }
+  }
+  return found;
 }
 
 bool InCircle(Vec3 p, const float centre[2], float radius) {
@@ -609,18 +619,17 @@ void FollowRoute(World& w, Player& p, const BotSkill& sk, float dt) {
       return;
     }
     const float d = HLength(spot - p.pos);
-    // Nothing in the way up to half a metre short of the spot (which may touch a wall).
-    const Vec3 shortOf = p.pos + (spot - p.pos) * (d > 0.5f ? (d - 0.5f) / d : 0.0f);
-    if (d > 0.1f && w.map.BodyLine(p.pos, shortOf)) {
+    if (d <= 0.1f) return;  // the use key takes it from here
+    if (w.map.BodyLine(p.pos, spot)) {
       TurnToward(p, Bearing(p.pos, spot), 0, 0.8f * sk.turnRate, dt);
       WalkToward(p, spot);
       // Slow down over the last steps rather than overrun the spot.
-      const float slow = std::min(1.0f, HLength(spot - p.pos) / 1.5f + 0.2f);
+      const float slow = std::min(1.0f, d / 1.5f + 0.2f);
       c.forward *= slow;
       c.strafe *= slow;
       return;
     }
-    if (d <= 0.1f) return;
+    // Something stands between: the route (on the fine grid) leads round it.
   }
 
   if (!p.hasGoal) PickGoal(w, p);
