@@ -1,5 +1,11 @@
-// Kestrune navigation grid: which cells a bot can stand in, nearest free cells, straight
-// walks, A* routes with path straightening, and random destinations.
+// Kestrune navigation: the coarse grid bots route on (the cells a body fits in, the steps
+// between them, their connected regions and the route lengths from a few landmarks),
+// nearest free cells, straight walks, A* routes with path straightening, random
+// destinations; and a fine grid near two points for a standing body, which goes under
+// roofs and through doors (into buildings and out of them).
+//
+// Sections: constants and working state; building the grid; point and line tests; routes
+// on the grid; routes on the fine grid; destinations and regions.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +13,8 @@
 #include <vector>
 
 #include "map/map.h"
+
+// ---- Constants and working state --------------------------------------------------------
 
 namespace {
 
@@ -112,7 +120,8 @@ constexpr float kBodyHeight = 1.8f;
 // lower and upper, with a margin that covers the rounding of the float points (they are
 // then tested exactly). False when no index is left.
 bool NarrowRange(float o, float d, int n, float lower, float upper, int& lo, int& hi) {
-  const double margin = 1e-3 + 1e-5 * (std::fabs(static_cast<double>(o)) + std::fabs(static_cast<double>(d)));
+  const double margin =
+      1e-3 + 1e-5 * (std::fabs(static_cast<double>(o)) + std::fabs(static_cast<double>(d)));
   const double a = static_cast<double>(lower) - margin - o;
   const double b = static_cast<double>(upper) + margin - o;
   if (std::fabs(d) < 1e-12f) return a < 0 && b > 0;
@@ -132,7 +141,8 @@ bool NarrowRange(float o, float d, int n, float lower, float upper, int& lo, int
 // cannot shorten one another: they are settled bucket by bucket with no ordering inside a
 // bucket, and a step lands at most two buckets further on. A cell met again in a later
 // bucket than its length's was settled already.
-void RouteLengths(const Map& m, int source, std::vector<float>& dist, std::vector<int32_t> ring[3]) {
+void RouteLengths(const Map& m, int source, std::vector<float>& dist,
+                  std::vector<int32_t> ring[3]) {
   dist.assign(m.navMoves.size(), -1);
   for (int b = 0; b < 3; b++) ring[b].clear();
   int offset[8];
@@ -167,6 +177,8 @@ float Octile(int cx, int cz, int gx, int gz) {
 }
 
 }  // namespace
+
+// ---- Building the grid ------------------------------------------------------------------
 
 void Map::BuildNav() {
   navCell = id == 8 ? 2.0f : 1.0f;
@@ -229,11 +241,13 @@ void Map::BuildNav() {
         const float z = minZ + (static_cast<float>(cz) + 0.5f) * navCell;
         const uint8_t moves = navMoves[cx + cz * navCols];
         // The band toward +x, then toward +z, each as wide as a walking body.
-        if ((moves & 1u) && !rectClear(x + clearance, z - kWalkClear, x + navCell - clearance, z + kWalkClear)) {
+        if ((moves & 1u) &&
+            !rectClear(x + clearance, z - kWalkClear, x + navCell - clearance, z + kWalkClear)) {
           drop(cx, cz, 0);
           drop(cx + 1, cz, 1);
         }
-        if ((moves & 4u) && !rectClear(x - kWalkClear, z + clearance, x + kWalkClear, z + navCell - clearance)) {
+        if ((moves & 4u) &&
+            !rectClear(x - kWalkClear, z + clearance, x + kWalkClear, z + navCell - clearance)) {
           drop(cx, cz, 2);
           drop(cx, cz + 1, 3);
         }
@@ -295,7 +309,8 @@ void Map::BuildNav() {
   long best = 0;
   for (size_t c = 0; c < cells; c++) {
     if (navRegion[c] != navMainRegion) continue;
-    const long dx = static_cast<long>(c % navCols) - midX, dz = static_cast<long>(c / navCols) - midZ;
+    const long dx = static_cast<long>(c % navCols) - midX;
+    const long dz = static_cast<long>(c / navCols) - midZ;
     if (centre < 0 || dx * dx + dz * dz < best) {
       centre = static_cast<int>(c);
       best = dx * dx + dz * dz;
@@ -311,8 +326,11 @@ void Map::BuildNav() {
     if (fromCentre[c] <= 0) continue;
     const double angle = std::atan2(static_cast<double>(static_cast<int>(c / navCols) - oz),
                                     static_cast<double>(static_cast<int>(c % navCols) - ox));
-    const int sector = static_cast<int>(std::floor((angle + 3.14159265358979) / (6.28318530717959 / kLandmarks))) % kLandmarks;
-    if (marks[sector] < 0 || fromCentre[c] > fromCentre[marks[sector]]) marks[sector] = static_cast<int>(c);
+    const int sector =
+        static_cast<int>(std::floor((angle + 3.14159265358979) / (6.28318530717959 / kLandmarks))) %
+        kLandmarks;
+    if (marks[sector] < 0 || fromCentre[c] > fromCentre[marks[sector]])
+      marks[sector] = static_cast<int>(c);
   }
   int count = 0;
   for (int mk : marks)
@@ -327,6 +345,8 @@ void Map::BuildNav() {
   g_navScratch.Begin(cells);
 }
 
+// ---- Point and line tests ---------------------------------------------------------------
+
 namespace {
 
 // The grid and everything derived from it agree in size (a map whose grid was never built
@@ -334,7 +354,8 @@ namespace {
 bool NavReady(const Map& m) {
   const size_t cells = static_cast<size_t>(m.navCols) * static_cast<size_t>(m.navRows);
   return m.navCols > 0 && m.navRows > 0 && m.navBlocked.size() == cells &&
-         m.navMoves.size() == cells && m.navRegion.size() == cells;
+         m.navMoves.size() == cells && m.navRegion.size() == cells && m.navLandmarks >= 0 &&
+         m.navLandmarkDist.size() == cells * static_cast<size_t>(m.navLandmarks);
 }
 
 }  // namespace
@@ -438,13 +459,16 @@ bool Map::WalkLine(const Vec3& a, const Vec3& b) const {
 
 bool Map::BodyClear(float x, float z, float r) const {
   return !VisitBoxes(x - r, z - r, x + r, z + r, [&](const Box& b) {
-    return BodyBlocks(b) && b.min.x < x + r && b.max.x > x - r && b.min.z < z + r && b.max.z > z - r;
+    return BodyBlocks(b) && b.min.x < x + r && b.max.x > x - r && b.min.z < z + r &&
+           b.max.z > z - r;
   });
 }
 
 bool Map::BodyLine(const Vec3& a, const Vec3& b) const {
   return SweepClear(*this, a, b, kBodyStep, kBodyLineClear, BodyBlocks);
 }
+
+// ---- Routes on the grid -----------------------------------------------------------------
 
 bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const {
   path.clear();
@@ -461,7 +485,8 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
   // The estimate of the rest of the route: the octile distance, or more where a landmark
   // proves the route longer; weighted so that the search heads for the goal.
   const int marks = navRegion[goal] == navMainRegion ? navLandmarks : 0;
-  const float* goalMarks = marks > 0 ? navLandmarkDist.data() + static_cast<size_t>(goal) * marks : nullptr;
+  const float* goalMarks =
+      marks > 0 ? navLandmarkDist.data() + static_cast<size_t>(goal) * marks : nullptr;
   auto estimate = [&](int c, int cx, int cz) {
     float h = Octile(cx, cz, gx, gz);
     if (marks > 0) {
@@ -537,6 +562,8 @@ bool Map::FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) co
   if (NavPointClear(to.x, to.z, kTargetClear)) path.push_back({to.x, 0.0f, to.z});
   return true;
 }
+
+// ---- Routes on the fine grid ------------------------------------------------------------
 
 namespace {
 
@@ -717,6 +744,8 @@ bool Map::FindPathOut(const Vec3& from, std::vector<Vec3>& path) const {
   grid.Route(start, end, from, path);
   return true;
 }
+
+// ---- Destinations and regions -----------------------------------------------------------
 
 Vec3 Map::RandomNavPoint(Rng& rng) const {
   // A map whose grid was never built has no cells to pick (and nothing to divide by).
