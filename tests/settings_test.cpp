@@ -56,6 +56,19 @@ TEST(Settings, LinesAreParsedAndClamped) {
   }
 }
 
+// Found by fuzzing: a value kept past a zero byte was written back cut at it, so the file
+// read back differently (here the URL kept a '/' before the zero byte).
+TEST(Settings, ValueEndsAtAZeroByte) {
+  Settings s;
+  SettingsApplyLine(s, std::string("backendUrl=http://h:1//\0/5", 26));
+  EXPECT_EQ(s.backendUrl, "http://h:1");
+  SettingsApplyLine(s, std::string("name=ab\0cd", 10));
+  EXPECT_EQ(s.name, "ab");
+  Settings again;
+  SettingsParse(again, SettingsFormat(s));
+  EXPECT_EQ(SettingsFormat(again), SettingsFormat(s));
+}
+
 TEST(Settings, OverlongLineDoesNotSpillIntoAnotherKey) {
   Settings s;
   // The cut of a long line must not leave its tail to be read as a line.
@@ -184,6 +197,26 @@ TEST(DataDir, ChoiceFollowsWritabilityAndEnvironment) {
   ASSERT_TRUE(FileWritePrivate((dir + "/big").c_str(), std::string(5000, 'z')));
   EXPECT_FALSE(FileReadAll((dir + "/big").c_str(), big, 4097));
   EXPECT_TRUE(FileReadAll((dir + "/big").c_str(), big, 5000));
+}
+
+TEST(DataDir, AnExecutableInABinFolderIsAnInstalledGame) {
+  const struct {
+    const char* exeDir;
+    const char* share;
+  } cases[] = {
+      {"/usr/bin", "/usr/share/kestrune"},
+      {"/usr/local/bin", "/usr/local/share/kestrune"},
+      {"/home/ada/.local/bin", "/home/ada/.local/share/kestrune"},
+      {"/bin", "/share/kestrune"},
+      // Portable copies and build trees write beside themselves as before.
+      {"/home/ada/Kestrune", ""},
+      {"/work/build/release", ""},
+      {"/opt/cabin", ""},
+      {"/opt/bin/k", ""},
+      {"bin", ""},
+      {".", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstalledShareDir(c.exeDir), c.share) << c.exeDir;
 }
 
 TEST(FixedStep, BackgroundMatchTakesAtMostFourStepsAndDropsABacklog) {

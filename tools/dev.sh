@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
-# either starts the game ("play") or runs every test ("test"). "bench" builds and runs
-# the benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the targets of tests/fuzz for longer.
+# either starts the game ("play") or runs every test ("test [--package]"). "bench" builds and runs
+# the benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the targets of tests/fuzz for longer;
+# "package" builds the Linux package (build/deb/kestrune_*.deb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,9 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev 
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev
   libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk
-  iproute2 coturn nftables miniupnpd-nftables)
+  iproute2 coturn nftables miniupnpd-nftables
+  dpkg-dev file desktop-file-utils appstream systemd debootstrap
+  libfreetype-dev)
 
 install_missing() {
   local missing=()
@@ -49,6 +52,17 @@ build_fuzz() {
   cmake --build build/fuzz -j "$jobs"
 }
 
+# The Debian package, from a tree of its own configured for /usr (CPack, dependencies
+# from dpkg-shlibdeps). Sets $deb to its path.
+package_deb() {
+  cmake -S . -B build/deb -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build build/deb -j "$jobs"
+  rm -f build/deb/kestrune_*.deb
+  (cd build/deb && cpack -G DEB >cpack.log) || { cat build/deb/cpack.log >&2; return 1; }
+  deb=$(ls "$PWD"/build/deb/kestrune_*.deb)
+  echo "package: $deb"
+}
+
 case "${1:-}" in
   play)
     shift
@@ -57,10 +71,18 @@ case "${1:-}" in
     exec build/release/kestrune "$@"
     ;;
   test)
+    shift
     install_missing
     build_tests
     # The benchmarks are built too, so they keep compiling; they are run by "bench".
     build_release
+    # "test --package" also builds the Debian package and tries it in a fresh Debian
+    # system (tests/package/chroot.sh, a few minutes; CI runs it). Without the option
+    # that one test skips and the install tree is still checked.
+    if [ "${1:-}" = --package ]; then
+      package_deb
+      export KES_DEB=$deb
+    fi
     # The tests set their sound driver and leak suppressions themselves (CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -84,13 +106,17 @@ case "${1:-}" in
     echo "new inputs: build/fuzz/fuzz-work/<name>/corpus; crashes: build/fuzz/fuzz-work/<name>/artifacts"
     echo "a crash found goes into tests/fuzz/regress/<name>/ so the replay test keeps it"
     ;;
+  package)
+    install_missing
+    package_deb
+    ;;
   bench)
     install_missing
     build_release
     for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
     ;;
   *)
-    echo "usage: tools/dev.sh play [game options] | test | bench | fuzz [SECONDS] [NAME...]" >&2
+    echo "usage: tools/dev.sh play [game options] | test [--package] | bench | fuzz [SECONDS] [NAME...] | package" >&2
     exit 2
     ;;
 esac

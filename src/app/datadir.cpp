@@ -89,11 +89,18 @@ bool MakeDirs(const std::string& path) {
   return true;
 }
 
+std::string InstalledShareDir(const std::string& exeDir) {
+  const size_t slash = exeDir.find_last_of('/');
+  if (slash == std::string::npos || exeDir.compare(slash + 1, std::string::npos, "bin") != 0) return "";
+  return exeDir.substr(0, slash) + "/share/kestrune";
+}
+
 std::string InitDataDir() {
   std::string exeDir = ExecutableDir();
   if (exeDir.empty()) return ".";
   ChangeDir(exeDir);
-  bool writable = DirWritable(exeDir);
+  const std::string share = InstalledShareDir(exeDir);
+  bool writable = share.empty() && DirWritable(exeDir);
 #ifdef _WIN32
   const char* xdg = nullptr;
   const char* home = nullptr;
@@ -104,7 +111,7 @@ std::string InitDataDir() {
   std::string data = ChooseDataDir(exeDir, writable, std::getenv("LOCALAPPDATA"), xdg, home);
   // A folder that cannot be made leaves the game running in the executable's folder.
   if (data != exeDir && MakeDirs(data)) ChangeDir(data);
-  return exeDir;
+  return share.empty() ? exeDir : share;
 }
 
 bool FileReadAll(const char* path, std::string& out, size_t maxBytes) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -14,7 +15,10 @@
 #include "app/settings.h"
 #include "app/standins.h"
 #include "audio/audio.h"
+#include "gfx/effects.h"
 #include "gfx/models.h"
+#include "gfx/render.h"
+#include "online/cloud.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
@@ -51,6 +55,7 @@ struct App {
   bool quit = false;
   int frame = 0;
   bool lite = false;
+  Effects fx;
 };
 
 App g;
@@ -95,31 +100,17 @@ void ChooseFirstScreen() {
   if (c.hubOpen >= 0) g.screen = kScreenHub;
 }
 
-// Until the renderer and the menus exist the frame shows the background match as a plan.
-void DrawPlaceholder(double now) {
-  const int w = GetScreenWidth(), h = GetScreenHeight();
-  ClearBackground(Color{11, 14, 20, 255});
-  const Map& m = g.world.map;
-  const float sx = (w * 0.8f) / (m.maxX - m.minX), sz = (h * 0.8f) / (m.maxZ - m.minZ);
-  const float s = sx < sz ? sx : sz;
-  const float ox = w * 0.5f, oz = h * 0.5f;
-  DrawRectangleRec(Rectangle{ox + m.minX * s, oz + m.minZ * s, (m.maxX - m.minX) * s,
-                             (m.maxZ - m.minZ) * s},
-                   Color{m.palette[0][0], m.palette[0][1], m.palette[0][2], 255});
-  for (const Box& b : m.boxes) {
-    if (!b.visible) continue;
-    const uint8_t* p = m.palette[b.style & 3];
-    DrawRectangleRec(Rectangle{ox + b.min.x * s, oz + b.min.z * s, (b.max.x - b.min.x) * s,
-                               (b.max.z - b.min.z) * s},
-                     Color{static_cast<uint8_t>(p[0] * 3 / 4), static_cast<uint8_t>(p[1] * 3 / 4),
-                           static_cast<uint8_t>(p[2] * 3 / 4), 255});
-  }
-  // The menu camera's circling position, as a marker.
-  const float cx = 46 * std::cos(0.07 * now), cz = 52 * std::sin(0.07 * now);
-  DrawCircleV(Vector2{ox + cx * s, oz + cz * s}, 5, Color{236, 160, 40, 255});
+// The background match's map from the menu camera circling the map centre; until the
+// menus exist, the map's name and the screen number go on top.
+void DrawMenuBackground(double now) {
+  Camera3D cam;
+  cam.position = {46 * static_cast<float>(std::cos(0.07 * now)), 15, 52 * static_cast<float>(std::sin(0.07 * now))};
+  cam.target = {0, 1.5f, 0};
+  cam.fovy = 55;
+  DrawMapView(g.world, cam, now, &g.fx);
   char line[96];
-  std::snprintf(line, sizeof line, "%s  -  ekran %d", m.name, g.screen);
-  DrawText(line, 16, 16, 20, Color{190, 196, 208, 255});
+  std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
+  DrawText(line, 16, 16, 20, Color{236, 240, 246, 255});
 }
 
 void ShowToast(const std::string& text, float seconds) {
@@ -132,6 +123,8 @@ void ShowToast(const std::string& text, float seconds) {
 void StartProfile() {
   g.store.path = ProfPath(false, "");
   g.store.notify = [](const ProfNotice& n) { ShowToast(n.text, n.seconds); };
+  // Every save of the profile also goes to the cloud while signed in.
+  g.store.onSave = [](const Profile& p) { g_cloud.SaveAsync(p); };
   switch (LoadProf(g.store)) {
     case ProfLoad::kLoaded: TraceLog(LOG_INFO, "Kestrune: profil yuklendi (%s)", g.store.path.c_str()); break;
     case ProfLoad::kCreated: TraceLog(LOG_INFO, "Kestrune: yeni profil olusturuldu (%s)", g.store.path.c_str()); break;
@@ -142,6 +135,20 @@ void StartProfile() {
       TraceLog(LOG_WARNING, "Kestrune: profil okunamadi, dosyaya dokunulmayacak (%s)", g.store.path.c_str());
       break;
   }
+}
+
+// A sign-in has just been answered: the account's profile becomes the live one, and the
+// session is kept for the next start.
+void OnSignedIn() {
+  const CloudSignIn r = CloudMergeSignIn(g_cloud, g.store, ProfPath(false, ""));
+  TraceLog(LOG_INFO, "Kestrune: oturum acildi (%s)", g.store.path.c_str());
+  g.settings.tok = g_cloud.token.substr(0, 79);
+  g.settings.user = g_cloud.user.substr(0, 19);
+  if (!g_cloud.user.empty()) g.settings.name = g_cloud.user.substr(0, 15);
+  SaveSettings(g.settings);
+  if (g.screen == kScreenAccount) g.screen = kScreenMenu;
+  if (r.cloudUnreadable) ShowToast(g_cloud.msg, 8);
+  else ShowToast("Hoş geldin, " + g_cloud.user, 4);
 }
 
 void DrawToast(float dt) {
@@ -179,14 +186,22 @@ void FrameLoop() {
     } else {
       StepFixed(g.world, g.bgAcc, dt, 4);
       g.world.history.clear();
+      g.fx.Update(dt);
       if (g.toastT > 0) g.toastT -= dt;
     }
-    CloudPump();
+    g_cloud.Pump();
+    if (g_cloud.gotBlob) OnSignedIn();
+    if (g_cloud.tokenGone) {
+      // The saved session has ended on the server: it is not offered again.
+      g_cloud.tokenGone = false;
+      g.settings.tok.clear();
+      SaveSettings(g.settings);
+    }
     SaveProfIfDue(g.store);
 
     BeginDrawing();
     ClearBackground(kBlack);
-    DrawPlaceholder(now);
+    DrawMenuBackground(now);
     DrawToast(dt);
     if (g.settings.fps) {
       char fps[32];
@@ -245,7 +260,9 @@ int main(int argc, char** argv) {
   if (c.quality >= 0) g.settings.quality = c.quality;
   SeedAppRng();
   StartProfile();
-  if (!g.settings.tok.empty() && !c.play && c.screen < 0) CloudResume(g.settings.tok);
+  g_cloud.baseUrl = g.settings.backendUrl;
+  g_cloud.apiKey = g.settings.backendKey;
+  if (!g.settings.tok.empty() && !c.play && c.screen < 0) g_cloud.Resume(g.settings.tok);
 
   LoadingFrame("Yazi tipi yukleniyor...");
   UiInit();
@@ -268,12 +285,24 @@ int main(int argc, char** argv) {
   FrameLoop();
 
   SaveSettings(g.settings);
+  // The cloud gets this last state from the save below, made while waiting.
+  g.store.onSave = nullptr;
   SaveProf(g.store);
+  if (g_cloud.loggedIn && !g_cloud.SaveSync(g.store.prof))
+    TraceLog(LOG_WARNING, "Kestrune: profil buluta kaydedilemedi");
   SfxShutdown();
   RenderShutdown();
   UiShutdown();
   CloseWindow();
+  // A backend call still running is abandoned: the exit handlers would tear down what its
+  // thread may still be using (the TLS library's state among them).
+  const int abandoned = CloudCallsRunning();
+  if (abandoned > 0) TraceLog(LOG_INFO, "Kestrune: %d sunucu cagrisi yarida birakildi", abandoned);
   TraceLog(LOG_INFO, "Kestrune: cikis");
   LogClose();
+  if (abandoned > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }

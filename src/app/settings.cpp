@@ -49,7 +49,9 @@ void SettingsApplyLine(Settings& s, const std::string& raw) {
   if (eq == std::string::npos) return;
   std::string key = line.substr(0, eq);
   std::string v = line.substr(eq + 1);
-  size_t end = v.find_first_of("\r\n");
+  // A zero byte ends the value like a line break: the file is written back as C text, so a
+  // value kept past one would not read back the same (a URL could keep a trailing '/').
+  size_t end = v.find_first_of(std::string("\r\n\0", 3));
   if (end != std::string::npos) v.resize(end);
 
   GameConfig& c = s.setup;

@@ -1,4 +1,4 @@
-// Kestrune platform layer over SDL2, OpenGL 3.3 core and stb: window, input, time, log,
+// Kestrune platform layer over SDL2, OpenGL 3.3 core, FreeType and stb: window, input, time, log,
 // screenshots, 2D drawing, text (built-in pixel font and TrueType), 3D immediate drawing,
 // GPU resources (shaders, meshes, textures, a depth-only framebuffer) and sound. The
 // names follow the drawing vocabulary the rest of the game is written in; everything
