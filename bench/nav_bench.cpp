@@ -147,15 +147,19 @@ BENCHMARK(BM_FindPathUnreachable)->Arg(8)->Arg(5)->Unit(benchmark::kMillisecond)
 
 // ---- The real island ---------------------------------------------------------------------
 
-const Map& Ada() {
-  static const Map m = [] {
+// A built-in map, built once.
+const Map& Built(int id) {
+  static Map maps[9];
+  static bool built[9] = {};
+  if (!built[id]) {
     LoadAllModels("no-models-folder");
-    Map a;
-    a.Build(8);
-    return a;
-  }();
-  return m;
+    maps[id].Build(id);
+    built[id] = true;
+  }
+  return maps[id];
 }
+
+const Map& Ada() { return Built(8); }
 
 // Milliseconds of this thread's CPU time (the machine may be busy with other work).
 double ThreadMs() {
@@ -178,9 +182,10 @@ void Summarise(benchmark::State& state, std::vector<double>& times) {
   state.counters["worst_ms"] = times.back();
 }
 
-// 2,000 pairs of random points of the main region (every pair reachable), searched in turn.
+// 2,000 pairs of random points of the main region (every pair reachable), searched in turn:
+// on the island (8) and on the large maps of 1 m cells (4 to 7).
 void BM_FindPathAda(benchmark::State& state) {
-  const Map& m = Ada();
+  const Map& m = Built(static_cast<int>(state.range(0)));
   Rng rng;
   rng.s = 2024;
   std::vector<std::pair<Vec3, Vec3>> pairs;
@@ -197,7 +202,7 @@ void BM_FindPathAda(benchmark::State& state) {
   Summarise(state, times);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(n);
 }
-BENCHMARK(BM_FindPathAda)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindPathAda)->Arg(8)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // From the grid's cell nearest to each loot item to the item, through the building's door.
 void BM_FindPathNearAda(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // zone, a map without loot spots), out-of-range skills, and a whole match on a real map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -346,6 +347,46 @@ TEST(BattleRoyale, AnItemByOneItCannotTakeIsStillPickedUp) {
   EXPECT_TRUE(bot.owned & 2);
   EXPECT_EQ(bot.medkits, 4);
   EXPECT_TRUE(w.drops[0].active);
+}
+
+TEST(BattleRoyale, AnItemBesideAVehicleIsTakenOrLeft) {
+  // A box of ammunition lies beside a parked motorbike or car, and the bot comes from the
+  // vehicle's side: where the box first comes within reach, the use key would climb onto
+  // the vehicle instead. The bot walks round to where the box is the nearer and takes it
+  // (or gives it up); it never stands by it pressing nothing.
+  const struct {
+    Vec3 vehicle;
+    uint8_t kind;
+  } cases[] = {{{2.5f, 0, 0.5f}, 1}, {{2.0f, 0, -0.6f}, 1}, {{3.0f, 0, 0}, 0}};
+  for (const auto& c : cases) {
+    World w;
+    Start(w, kModeBr, 1, Field());
+    Vehicle& v = w.vehicles[0];
+    v = Vehicle{};
+    v.active = 1;
+    v.kind = c.kind;
+    v.pos = v.prevPos = v.curPos = c.vehicle;
+    Player& bot = PutBr(w, 0, true, {8, 0, 0.5f}, 1.5708f);
+    bot.owned = 2;
+    bot.ammo[1] = 30;
+    bot.reserve[1] = 0;
+    w.SpawnDrop(kItemAmmo, 1, {0, 0, 0});
+    float still = 0, longest = 0;
+    Vec3 at = bot.pos;
+    for (int i = 0; i < 15 * 60; i++) {
+      bot.hp = 100;
+      w.Update(kDt);
+      if (HLength(bot.pos - at) > 0.5f) {
+        at = bot.pos;
+        still = 0;
+      }
+      still += kDt;
+      longest = std::max(longest, still);
+    }
+    EXPECT_FALSE(w.drops[0].active) << c.vehicle.x << " " << c.vehicle.z;
+    EXPECT_EQ(bot.vehicle, -1);
+    EXPECT_LT(longest, 6) << c.vehicle.x << " " << c.vehicle.z;
+  }
 }
 
 TEST(BattleRoyale, FetchesAnItemFromInsideAHut) {

@@ -100,7 +100,7 @@ struct HeapAfter {
 constexpr int kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
 // Landmarks of the route estimate (see BuildNav).
-constexpr int kLandmarks = 8;
+constexpr int kLandmarks = 16;
 
 // WalkLine gathers the boxes near this many consecutive points at once.
 constexpr int kWalkChunk = 16;

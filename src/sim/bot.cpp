@@ -60,10 +60,11 @@ constexpr float kBodyHalf = 0.35f;
 
 constexpr float kWaypointReach = 0.8f;
 constexpr float kStuckMove = 0.35f;        // less than this in a second counts as stuck
-// Route searches are spread over the ticks: a bot plans only on every fourth tick, its
+// Route searches are spread over the ticks: a bot plans only on every eighth tick, its
 // turn set by its id, so that 32 bots that all need a route at once (the start of a match,
-// the landing in battle royale) plan at most eight to a tick.
-constexpr int kPlanTurns = 4;
+// the landing in battle royale) plan at most four to a tick (a route on the large maps of
+// 1 m cells may take a millisecond or two). The wait is at most 0.12 s.
+constexpr int kPlanTurns = 8;
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -386,16 +387,16 @@ int NearestWanted(const World& w, const Player& p, float radius) {
 
 // What the use key would take now: the nearest item within reach, unless a vehicle's side
 // is nearer (then it would climb in). -1 for nothing, or for a vehicle.
-int UseWouldTake(const World& w, const Player& p) {
-  const int item = w.NearestItem(p.pos, kPickupReach);
+int UseWouldTake(const World& w, Vec3 pos) {
+  const int item = w.NearestItem(pos, kPickupReach);
   uint8_t kind, value;
   Vec3 at;
   if (item < 0 || !w.ItemInfo(item, kind, value, at)) return -1;
-  const int veh = w.NearestVehicle(p.pos, kVehicleReach);
+  const int veh = w.NearestVehicle(pos, kVehicleReach);
   if (veh >= 0) {
     const Vehicle& v = w.vehicles[veh];
     const float size = v.kind == 1 ? 0.55f : 1.15f;
-    if (HLength(at - p.pos) > HLength(v.pos - p.pos) - size + 1.2f) return -1;
+    if (HLength(at - pos) > HLength(v.pos - pos) - size + 1.2f) return -1;
   }
   return item;
 }
@@ -403,10 +404,11 @@ int UseWouldTake(const World& w, const Player& p) {
 // Where to stand to pick the target up: where the bot is, when the use key would take the
 // target from there; else the nearest place on or around the target where a body fits and
 // no other item lies nearer (a dead player's boxes fall on one point, an item may lie
-// against a wall). False when there is none.
+// against a wall) and no vehicle's door is nearer (the key would climb in instead). False
+// when there is none.
 bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
   spot = p.pos;
-  if (w.NearestItem(p.pos, kPickupReach) == p.lootTarget) return true;
+  if (UseWouldTake(w, p.pos) == p.lootTarget) return true;
   bool found = false;
   float best = 0;
   for (int ring = 0; ring < 4; ring++) {
@@ -414,7 +416,7 @@ bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
     for (int k = 0; k < (ring == 0 ? 1 : 8); k++) {
       const float a = static_cast<float>(k) * 0.785398f;
       const Vec3 q{target.x + r * std::cos(a), target.y, target.z + r * std::sin(a)};
-      if (!w.map.BodyClear(q.x, q.z, kBodyHalf) || w.NearestItem(q, kPickupReach) != p.lootTarget) continue;
+      if (!w.map.BodyClear(q.x, q.z, kBodyHalf) || UseWouldTake(w, q) != p.lootTarget) continue;
       const float d = HLength(q - p.pos);
       if (!found || d < best) {
         found = true;
@@ -470,7 +472,7 @@ void BrOnFoot(World& w, Player& p, float dt) {
       p.lootTarget = -1;
     } else if (p.lootTarget >= 0) {
       // The target, or anything else worth having that lies nearer.
-      const int take = UseWouldTake(w, p);
+      const int take = UseWouldTake(w, p.pos);
       // Something harmless in the way is taken too, to clear the way to the target.
       if (take >= 0 && w.ItemInfo(take, kind, value, at) &&
           (take == p.lootTarget || Wanted(p, kind, value) || Harmless(p, kind, value))) {
