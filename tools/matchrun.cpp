@@ -261,6 +261,14 @@ Result RunMatch(int mode, int mapId, int index, const Options& o, bool picture) 
   return r;
 }
 
+// The text padded with spaces to a width in letters: map and bot names are UTF-8, and a
+// letter such as "Ş" takes two bytes (printf's width counts bytes).
+std::string Padded(const std::string& text, size_t width) {
+  size_t letters = 0;
+  for (unsigned char ch : text) letters += (ch & 0xC0u) != 0x80u ? 1 : 0;
+  return letters >= width ? text : text + std::string(width - letters, ' ');
+}
+
 // The figures of time from the ticks' costs: total, median, 99th percentile, slowest.
 void Timed(Result& r) {
   r.cpuMs = 0;
@@ -281,11 +289,11 @@ void PrintResult(const Result& r) {
   std::string unmoved;
   for (int id : r.unmoved) unmoved += (unmoved.empty() ? "" : ",") + std::to_string(id);
   if (unmoved.empty()) unmoved = "none";
-  std::printf("%-3s %-11s players %2d  sim %6.1f s  ticks %6ld  kills %4d  winner %-10s  end %-13s"
+  std::printf("%-3s %s players %2d  sim %6.1f s  ticks %6ld  kills %4d  winner %s  end %-13s"
               "  cpu %6.2f ms/s  tick median %.3f p99 %.3f max %.3f ms (at %.1f s)  still %4.1f s (id %d)"
               "  unmoved %s%s%s\n",
-              kModeNames[r.mode], Map::Name(r.map), r.players, r.simSeconds, r.ticks, r.kills,
-              r.winner.c_str(), r.end.c_str(), r.simSeconds > 0 ? r.cpuMs / r.simSeconds : 0.0,
+              kModeNames[r.mode], Padded(Map::Name(r.map), 11).c_str(), r.players, r.simSeconds,
+              r.ticks, r.kills, Padded(r.winner, 10).c_str(), r.end.c_str(), r.simSeconds > 0 ? r.cpuMs / r.simSeconds : 0.0,
               r.medianMs, r.p99Ms, r.worstMs, r.worstAt, r.longestStill, r.stillId, unmoved.c_str(),
               r.nanPositions ? "  NAN POSITIONS" : "", r.outside ? "  LEFT THE MAP" : "");
   std::fflush(stdout);
