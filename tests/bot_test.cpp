@@ -389,6 +389,32 @@ TEST(BattleRoyale, AnItemBesideAVehicleIsTakenOrLeft) {
   }
 }
 
+TEST(BattleRoyale, AnItemNoPlaceTakesFirstIsPassedOver) {
+  // A box of ammunition lies against a wall with a shotgun the bot does not want just off
+  // it: wherever a body fits, the use key would take the shotgun first. The bot does not
+  // keep coming back for the box (give up, roam, return, for the rest of the match).
+  World w;
+  Start(w, kModeBr, 1, Field({MakeBox(-1, -10, 0, 10, 0, 3)}));
+  Player& bot = PutBr(w, 0, true, {15, 0, 0}, 1.5708f);
+  bot.owned = 2;
+  bot.loadout[1] = 8;  // a rapid-fire gun, better than the shotgun by far
+  bot.ammo[1] = 40;
+  bot.reserve[1] = 0;
+  w.SpawnDrop(kItemAmmo, 1, {0.3f, 0, 0});
+  w.SpawnDrop(kItemGun, 9, {0.6f, 0, 0});
+  int chosen = 0;
+  int before = -1;
+  for (int i = 0; i < 40 * 60; i++) {
+    bot.hp = 100;
+    w.Update(kDt);
+    if (bot.lootTarget == kDropIdBase && before != kDropIdBase) chosen++;
+    before = bot.lootTarget;
+  }
+  EXPECT_LE(chosen, 1);
+  EXPECT_TRUE(w.drops[0].active);
+  EXPECT_TRUE(w.drops[1].active);
+}
+
 TEST(BattleRoyale, FetchesAnItemFromInsideAHut) {
   // A hut of 3 m walls with a roof and one door; on the island's coarse grid its inside is
   // all blocked. The bot finds the door and takes the rifle lying inside.

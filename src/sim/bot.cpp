@@ -358,33 +358,6 @@ bool Harmless(const Player& p, uint8_t kind, uint8_t value) {
   }
 }
 
-// The nearest wanted item within radius (measured as NearestItem measures), or -1.
-int NearestWanted(const World& w, const Player& p, float radius) {
-  int best = -1;
-  float bestD = radius * radius;
-  for (size_t i = 0; i < w.loot.size(); i++) {
-    const LootItem& it = w.loot[i];
-    if (it.taken) continue;
-    const float dx = it.pos.x - p.pos.x, dy = it.pos.y - p.pos.y, dz = it.pos.z - p.pos.z;
-    const float d = dx * dx + dz * dz + dy * dy / 4;
-    if (d < bestD && Wanted(p, it.kind, it.value)) {
-      bestD = d;
-      best = static_cast<int>(i);
-    }
-  }
-  for (int k = 0; k < kMaxDrops; k++) {
-    const DroppedItem& it = w.drops[k];
-    if (!it.active) continue;
-    const float dx = it.pos.x - p.pos.x, dz = it.pos.z - p.pos.z;
-    const float d = dx * dx + dz * dz;
-    if (d < bestD && Wanted(p, it.kind, it.value)) {
-      bestD = d;
-      best = kDropIdBase + k;
-    }
-  }
-  return best;
-}
-
 // What the use key would take now: the nearest item within reach, unless a vehicle's side
 // is nearer (then it would climb in). -1 for nothing, or for a vehicle.
 int UseWouldTake(const World& w, Vec3 pos) {
@@ -406,9 +379,9 @@ int UseWouldTake(const World& w, Vec3 pos) {
 // no other item lies nearer (a dead player's boxes fall on one point, an item may lie
 // against a wall) and no vehicle's door is nearer (the key would climb in instead). False
 // when there is none.
-bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
+bool PickupSpot(const World& w, const Player& p, int id, Vec3 target, Vec3& spot) {
   spot = p.pos;
-  if (UseWouldTake(w, p.pos) == p.lootTarget) return true;
+  if (UseWouldTake(w, p.pos) == id) return true;
   bool found = false;
   float best = 0;
   for (int ring = 0; ring < 4; ring++) {
@@ -416,7 +389,7 @@ bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
     for (int k = 0; k < (ring == 0 ? 1 : 8); k++) {
       const float a = static_cast<float>(k) * 0.785398f;
       const Vec3 q{target.x + r * std::cos(a), target.y, target.z + r * std::sin(a)};
-      if (!w.map.BodyClear(q.x, q.z, kBodyHalf) || UseWouldTake(w, q) != p.lootTarget) continue;
+      if (!w.map.BodyClear(q.x, q.z, kBodyHalf) || UseWouldTake(w, q) != id) continue;
       const float d = HLength(q - p.pos);
       if (!found || d < best) {
         found = true;
@@ -426,6 +399,52 @@ bool PickupSpot(const World& w, const Player& p, Vec3 target, Vec3& spot) {
     }
   }
   return found;
+}
+
+// The nearest wanted item within radius (measured as NearestItem measures), leaving out the
+// ids passed over (-1 fills the unused places), or -1.
+int NearestWantedExcept(const World& w, const Player& p, float radius, const int (&passed)[3]) {
+  auto skip = [&](int id) { return id == passed[0] || id == passed[1] || id == passed[2]; };
+  int best = -1;
+  float bestD = radius * radius;
+  for (size_t i = 0; i < w.loot.size(); i++) {
+    const LootItem& it = w.loot[i];
+    if (it.taken) continue;
+    const float dx = it.pos.x - p.pos.x, dy = it.pos.y - p.pos.y, dz = it.pos.z - p.pos.z;
+    const float d = dx * dx + dz * dz + dy * dy / 4;
+    if (d < bestD && Wanted(p, it.kind, it.value) && !skip(static_cast<int>(i))) {
+      bestD = d;
+      best = static_cast<int>(i);
+    }
+  }
+  for (int k = 0; k < kMaxDrops; k++) {
+    const DroppedItem& it = w.drops[k];
+    if (!it.active) continue;
+    const float dx = it.pos.x - p.pos.x, dz = it.pos.z - p.pos.z;
+    const float d = dx * dx + dz * dz;
+    if (d < bestD && Wanted(p, it.kind, it.value) && !skip(kDropIdBase + k)) {
+      bestD = d;
+      best = kDropIdBase + k;
+    }
+  }
+  return best;
+}
+
+// The nearest wanted item within radius that the use key can take from somewhere, or -1.
+// An item with another lying so close beside it (or a vehicle's door) that no place around
+// it takes it first is passed over: otherwise a bot would walk to it, give it up, roam a
+// while and come back for it, for the rest of the match.
+int NearestWanted(const World& w, const Player& p, float radius) {
+  int passed[3] = {-1, -1, -1};
+  for (int tries = 0; tries < 4; tries++) {
+    const int best = NearestWantedExcept(w, p, radius, passed);
+    uint8_t kind, value;
+    Vec3 at, spot;
+    if (best < 0 || !w.ItemInfo(best, kind, value, at) || PickupSpot(w, p, best, at, spot))
+      return best;
+    if (tries < 3) passed[tries] = best;
+  }
+  return -1;
 }
 
 bool InCircle(Vec3 p, const float centre[2], float radius) {
@@ -616,7 +635,7 @@ void FollowRoute(World& w, Player& p, const BotSkill& sk, float dt) {
   if (p.lootTarget >= 0 && w.ItemInfo(p.lootTarget, kind, value, item) &&
       HLength(item - p.pos) < kFinalApproach && std::fabs(item.y - p.pos.y) < 1) {
     Vec3 spot;
-    if (!PickupSpot(w, p, item, spot)) {
+    if (!PickupSpot(w, p, p.lootTarget, item, spot)) {
       GiveUpItem(p);
       return;
     }
