@@ -1,7 +1,8 @@
 // Tests of the bots: where each skill aims and how long it waits before the first shot,
 // the marksman rifle held steady, a bot walking into a wall, the knife never used, battle
-// royale (out of a vehicle, loot it can use and only that, an item inside a hut, the
-// zone, a map without loot spots), out-of-range skills, and a whole match on a real map.
+// royale (out of a vehicle, loot it can use and only that, items beside a vehicle or
+// against a wall, an item inside a hut and through an island hut's door, the zone, a map
+// without loot spots), out-of-range skills, and a whole match on a real map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -417,19 +418,50 @@ TEST(BattleRoyale, AnItemNoPlaceTakesFirstIsPassedOver) {
 
 TEST(BattleRoyale, FetchesAnItemFromInsideAHut) {
   // A hut of 3 m walls with a roof and one door; on the island's coarse grid its inside is
-  // all blocked. The bot finds the door and takes the rifle lying inside.
-  std::vector<Box> hut = {
-      MakeBox(-4, -4, 4, -3.8f, 0, 3),  MakeBox(-4, 3.8f, -0.9f, 4, 0, 3),
-      MakeBox(0.9f, 3.8f, 4, 4, 0, 3),  MakeBox(-4, -3.8f, -3.8f, 3.8f, 0, 3),
-      MakeBox(3.8f, -3.8f, 4, 3.8f, 0, 3), MakeBox(-4, -4, 4, 4, 3, 3.2f),
+  // all blocked. From every side, and through a narrow door as through a wide one, the bot
+  // finds the door and takes the rifle lying inside.
+  const struct {
+    float door;  // half the door's width
+    Vec3 start;
+  } cases[] = {
+      {0.9f, {20, 0, -20}}, {0.9f, {-20, 0, 20}}, {0.65f, {6, 0, 8}},
+      {0.65f, {-6, 0, 6}},  {0.65f, {12, 0, 4}},  {0.65f, {-3, 0, 14}},
   };
-  World w;
-  Start(w, kModeBr, 1, Field(hut, 8));
-  Player& bot = PutBr(w, 0, true, {20, 0, -20}, 0);
-  w.loot.push_back({kItemGun, 1, {0, 0, -2}, 0});
-  RunFor(w, 20);
-  EXPECT_EQ(w.loot[0].taken, 1);
-  EXPECT_TRUE(bot.owned & 2);
+  for (const auto& c : cases) {
+    std::vector<Box> hut = {
+        MakeBox(-4, -4, 4, -3.8f, 0, 3),      MakeBox(-4, 3.8f, -c.door, 4, 0, 3),
+        MakeBox(c.door, 3.8f, 4, 4, 0, 3),    MakeBox(-4, -3.8f, -3.8f, 3.8f, 0, 3),
+        MakeBox(3.8f, -3.8f, 4, 3.8f, 0, 3),  MakeBox(-4, -4, 4, 4, 3, 3.2f),
+    };
+    World w;
+    Start(w, kModeBr, 1, Field(hut, 8));
+    Player& bot = PutBr(w, 0, true, c.start, 0);
+    w.loot.push_back({kItemGun, 1, {0, 0, -2}, 0});
+    RunFor(w, 20);
+    EXPECT_EQ(w.loot[0].taken, 1) << c.door << " " << c.start.x << " " << c.start.z;
+    EXPECT_TRUE(bot.owned & 2);
+  }
+}
+
+TEST(BattleRoyale, ThroughAnIslandHutsDoorFromTheSide) {
+  // A hut on the island with a rifle in its side room. A bot standing just outside the
+  // front door, a hand's width off its middle, once counted the point in front of the door
+  // as passed and walked into the jamb, for as long as it wanted the rifle. It lines up
+  // with the door and goes in, from there as from farther off.
+  LoadAllModels("no-models-folder");
+  Map island;
+  island.Build(8);
+  const Vec3 starts[] = {{56.3f, 0, 73.3f}, {43.2f, 0, 66.6f}, {30, 0, 72}};
+  for (const Vec3& start : starts) {
+    World w;
+    Start(w, kModeBr, 1, island);
+    w.loot.clear();
+    Player& bot = PutBr(w, 0, true, start, 0);
+    w.loot.push_back({kItemGun, 1, {45.2f, 0, 63.5f}, 0});
+    RunFor(w, 15);
+    EXPECT_EQ(w.loot[0].taken, 1) << start.x << " " << start.z;
+    EXPECT_TRUE(bot.owned & 2);
+  }
 }
 
 TEST(BattleRoyale, HeadsIntoTheZone) {

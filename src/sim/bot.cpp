@@ -59,6 +59,7 @@ constexpr float kFloorHeight = 2.5f;       // feet higher than this stand on som
 constexpr float kBodyHalf = 0.35f;
 
 constexpr float kWaypointReach = 0.8f;
+constexpr float kOnPoint = 0.15f;          // standing on a route point
 constexpr float kStuckMove = 0.35f;        // less than this in a second counts as stuck
 // Route searches are spread over the ticks: a bot plans only on every eighth tick, its
 // turn set by its id, so that 32 bots that all need a route at once (the start of a match,
@@ -665,9 +666,19 @@ void FollowRoute(World& w, Player& p, const BotSkill& sk, float dt) {
     }
   }
 
-  while (p.pathIdx < static_cast<int64_t>(p.path.size()) &&
-         HLength(p.path[static_cast<size_t>(p.pathIdx)] - p.pos) < kWaypointReach)
+  // A point counts as passed within reach, unless the body cannot walk straight on from
+  // here to the one after: then the bot steps onto the point first (a route through a
+  // door lines up in front of it; passed a hand's width off, the body meets the jamb).
+  const int64_t points = static_cast<int64_t>(p.path.size());
+  while (p.pathIdx < points) {
+    const Vec3 at = p.path[static_cast<size_t>(p.pathIdx)];
+    const float d = HLength(at - p.pos);
+    if (d >= kWaypointReach) break;
+    if (d > kOnPoint && p.pathIdx + 1 < points &&
+        !w.map.BodyLine(p.pos, p.path[static_cast<size_t>(p.pathIdx + 1)]))
+      break;
     p.pathIdx++;
+  }
   if (p.pathIdx >= static_cast<int64_t>(p.path.size())) {
     p.hasGoal = 0;
     p.engaged = 0;
@@ -695,7 +706,13 @@ void StuckCheck(Player& p, float dt) {
     p.cmd.jump = 1;
     p.stuckCount += 1;
     if (p.stuckCount >= 2) {
-      DropGoal(p);
+      // An item walked to goes with the goal: kept, the next route would lead back to the
+      // same place it stuck.
+      if (p.lootTarget >= 0) {
+        GiveUpItem(p);
+      } else {
+        DropGoal(p);
+      }
       p.stuckCount = 0;
     }
   } else {
@@ -766,6 +783,9 @@ void UpdateBot(World& w, Player& p, float dt) {
           p.goal.y = 0;
           p.hasGoal = 1;
           ClearRoute(p);
+          // The item walked to before the fight is no longer where the bot is going: kept,
+          // it would stop the chase at the item, with nobody pressing use.
+          p.lootTarget = -1;
         }
         if (p.engaged && HLength(p.pos - p.lastSeen) < 2) {
           p.hasGoal = 0;
