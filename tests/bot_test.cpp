@@ -464,6 +464,26 @@ TEST(BattleRoyale, ThroughAnIslandHutsDoorFromTheSide) {
   }
 }
 
+TEST(BattleRoyale, AChaseIsNotStoppedByTheItemWalkedTo) {
+  // The bot was walking to a rifle when it fought; the enemy went out of sight 20 m away.
+  // It chases to where the enemy was last seen, not to the rifle beside it (where, chasing,
+  // it would stand with nobody pressing use).
+  World w;
+  Start(w, kModeBr, 1, Field());
+  Player& bot = PutBr(w, 0, true, {0, 0, 0}, 0);
+  bot.owned = 2;
+  bot.ammo[1] = 30;
+  bot.reserve[1] = 60;
+  w.loot.push_back({kItemGun, 6, {1.5f, 0, 0}, 0});
+  bot.lootTarget = 0;
+  bot.lootT = 1;
+  bot.engaged = 1;
+  bot.chaseT = 6;
+  bot.lastSeen = {0, 0, -20};
+  RunFor(w, 3);
+  EXPECT_LT(HLength(bot.pos - Vec3{0, 0, -20}), 10);
+}
+
 TEST(BattleRoyale, HeadsIntoTheZone) {
   World w;
   Start(w, kModeBr, 1, Field({}, 0, 150));
