@@ -251,7 +251,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       w.cfg.mode = kModeTdm;
       const float yaw = 0;  // facing -z, towards the camera
       for (int i = 0; i < 8; i++) {
-        Player& p = ShotAddPlayer(sc, i + 1, i % 2, {-7 + 2.0f * i, 0, -40}, yaw);
+        Player& p = ShotAddPlayer(sc, i + 1, i % 2, {-8 + 2.0f * i, 0, -42}, yaw);
         p.slot = 1;
       }
       ShotWalk(sc, w.players[2], 3.5f, 1.3f);
@@ -265,7 +265,8 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       Player& dead = w.players[8];
       dead.alive = 0;
       dead.deathT = 1;
-      ShotLook(sc, {0, 1.6f, -49.5f}, {0, 0.9f, -40}, 50);
+      dead.yaw = 3.14159f;  // falls backwards, towards the camera
+      ShotLook(sc, {0, 2.2f, -51.5f}, {0, 0.7f, -42}, 50);
       sc.view.localId = -1;
       break;
     }
