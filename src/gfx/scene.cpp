@@ -124,7 +124,8 @@ GunInfo GunOf(int gun) {
   g.tipY = ModelMeta(g.model, "tip_y", g.tipY);
   g.tipZ = ModelMeta(g.model, "tip_z", g.tipZ);
   g.sightY = ModelMeta(g.model, "sight_y", g.sightY);
-  g.hands = static_cast<int>(ModelMeta(g.model, "hands", 2));
+  // 1 one-handed, 2 two-handed; a models folder may hold any number here.
+  g.hands = ModelMeta(g.model, "hands", 2) >= 1.5f ? 2 : 1;
   return g;
 }
 
@@ -722,7 +723,10 @@ void DrawZoneWall(const World& w) {
   DrawFlush();
   DisableBackfaceCulling();
   DisableDepthMask();
-  const uint8_t a = static_cast<uint8_t>(std::clamp(static_cast<int>((0.55 + 0.2 * std::sin(2 * g_now)) * 120), 0, 255));
+  // A frame time from outside may be anything: no cast of a NaN.
+  float pulse = static_cast<float>((0.55 + 0.2 * std::sin(2 * g_now)) * 120);
+  if (!(pulse >= 0)) pulse = 66;
+  const uint8_t a = static_cast<uint8_t>(std::min(pulse, 255.0f));
   const Color front{80, 150, 255, a}, back{80, 150, 255, 20};
   const float cx = w.zoneCenter[0], cz = w.zoneCenter[1], R = std::max(w.zoneRadius, 0.0f);
   for (int i = 0; i < 120; i++) {
@@ -879,7 +883,8 @@ void DrawGunPreview3D(Rectangle rect, int gun, int skin, float time, float spin)
   EnsureIds();
   const GunInfo gi = GunOf(gun);
   const ModelData* md = GetModel(gi.model);
-  if (!md || rect.width < 1 || rect.height < 1) return;
+  if (!md || !(rect.width >= 1 && rect.height >= 1 && rect.width < 1e5f && rect.height < 1e5f)) return;
+  if (!(std::fabs(rect.x) < 1e5f && std::fabs(rect.y) < 1e5f)) return;
   const float size = std::max(2.2f * (md->maxs.y - md->mins.y), md->maxs.z - md->mins.z);
   // A narrow rectangle would cut the ends off: the camera then backs off until the whole
   // length fits across.
