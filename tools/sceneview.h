@@ -34,6 +34,7 @@ enum SceneReviewId : int {
   kShotChute,
   kShotCar,
   kShotMoto,
+  kShotMotoTurn,
   kShotPlane,
   kShotZone,
   kShotLoot,
@@ -46,7 +47,7 @@ inline const char* SceneShotName(int id) {
       "fp-rifle",  "fp-pistol", "fp-knife",  "fp-ads",    "fp-run",    "fp-inspect",
       "fp-swing",  "reload-10", "reload-35", "reload-48", "reload-62", "reload-85",
       "third",     "poses",     "tints",     "freefall",  "chute",     "car",
-      "moto",      "plane",     "zone",      "loot",      "night"};
+      "moto",      "moto-turn", "plane",     "zone",      "loot",      "night"};
   return id >= 0 && id < kShotReviewCount ? names[id] : "";
 }
 
@@ -322,6 +323,20 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       ShotSeat(sc, 1, 0, 0, 1);
       const Vec3 c = w.vehicles[0].pos;
       ShotLook(sc, c + Vec3{0.3f, 1.3f, -4.6f}, c + Vec3{0, 0.8f, 0}, 45);
+      sc.view.localId = 0;
+      sc.view.thirdPerson = true;
+      w.localId = 0;
+      break;
+    }
+    case kShotMotoTurn: {
+      // Turning at speed: the bike leans, the handlebar and the rider's hands turn with it.
+      ShotBr(sc);
+      ShotVehicle(sc, 0, 1, {30, 0, -20}, 0);
+      w.vehicles[0].steer = 0.7f;
+      w.vehicles[0].speed = 16;
+      ShotSeat(sc, 0, 1, 0, 0);
+      const Vec3 c = w.vehicles[0].pos;
+      ShotLook(sc, c + Vec3{-2.2f, 1.6f, -3.6f}, c + Vec3{0, 0.9f, 0}, 50);
       sc.view.localId = 0;
       sc.view.thirdPerson = true;
       w.localId = 0;

@@ -49,6 +49,8 @@ const Vec3 kOrange{0.86f, 0.52f, 0.14f};
 const Vec3 kBlue{0.22f, 0.42f, 0.86f};
 const Vec3 kThingTeam{0.9f, 0.55f, 0.15f};
 
+void FillGuns();
+
 void EnsureIds() {
   if (M.resolvedFor == ModelCount()) return;
   M.resolvedFor = ModelCount();
@@ -81,6 +83,7 @@ void EnsureIds() {
   M.item[3] = ModelIndex("item_bandage");
   M.item[4] = ModelIndex("item_armor");
   M.item[5] = ModelIndex("item_helmet");
+  FillGuns();
 }
 
 Vec3 ModelPt(int model, const char* name, Vec3 def) {
@@ -110,11 +113,10 @@ struct GunInfo {
   int hands = 2;
 };
 
-// Gun numbers come from replicated state: anything outside 0..31 (the pack has 0..15) has
-// no model and draws nothing.
-GunInfo GunOf(int gun) {
+GunInfo g_guns[32];  // filled with the model ids
+
+GunInfo ReadGun(int gun) {
   GunInfo g;
-  if (gun < 0 || gun > 31) return g;
   g.model = M.gun[gun];
   if (g.model < 0) return g;
   g.gripY = ModelMeta(g.model, "grip_y", g.gripY);
@@ -127,6 +129,17 @@ GunInfo GunOf(int gun) {
   // 1 one-handed, 2 two-handed; a models folder may hold any number here.
   g.hands = ModelMeta(g.model, "hands", 2) >= 1.5f ? 2 : 1;
   return g;
+}
+
+void FillGuns() {
+  for (int i = 0; i < 32; i++) g_guns[i] = ReadGun(i);
+}
+
+// Gun numbers come from replicated state: anything outside 0..31 (the pack has 0..15) has
+// no model and draws nothing.
+GunInfo GunOf(int gun) {
+  if (gun < 0 || gun > 31) return GunInfo{};
+  return g_guns[gun];
 }
 
 // A gun's skin as drawn: a skin index outside the table becomes the slot's own default
