@@ -12,6 +12,8 @@
 #include <string>
 
 #include "../tools/sceneview.h"
+#include "gfx/effects.h"
+#include "map/map.h"
 #include "gfx/gfx.h"
 #include "gfx/models.h"
 #include "gfx/render.h"
@@ -162,6 +164,47 @@ TEST(Animation, PlayersAndWheelsAdvanceFromWhatTheWorldKnows) {
   w->players[0].prevPos = w->players[0].curPos = {};
   UpdateAnimations(*w, 0.1f, 5);
   EXPECT_EQ(w->players[0].walkPhase, 0);
+}
+
+// ---- Lights ------------------------------------------------------------------------------
+
+TEST(Lights, FlashesWinThenNearWrecksThenLampsAtMostEight) {
+  auto w = std::make_unique<World>();
+  Effects fx;
+  // Ten lamps 3..12 m away, a burning wreck 10 m away (key 5 beats the lamp at 3 m, key
+  // 10), a wreck 95 m away (too far), and two players firing.
+  for (int i = 0; i < 10; i++) {
+    w->map.lights.push_back({{3.0f + static_cast<float>(i), 4, 0}, {1, 1, 1}, 10});
+  }
+  w->map.lights.push_back({{300, 4, 0}, {1, 1, 1}, 150});  // 300 m: beyond radius + 90
+  w->vehicles[0].active = w->vehicles[0].wreck = 1;
+  w->vehicles[0].pos = {0, 0, 10};
+  w->vehicles[1].active = w->vehicles[1].wreck = 1;
+  w->vehicles[1].pos = {0, 0, 95};
+  for (int id : {4, 9}) {
+    Player& p = w->players[id];
+    p.active = p.alive = 1;
+    p.id = id;
+    p.pos = p.prevPos = p.curPos = {static_cast<float>(id), 0, -50};
+    fx.flash[id] = 0.05f;
+  }
+  w->players[9].alive = 0;  // the dead fire no more
+  const std::vector<GfxLight> l = SceneLights(*w, fx, {0, 1.7f, 0}, 4, 10);
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0].radius, 9);  // the living player's muzzle flash
+  EXPECT_NEAR(l[0].pos.y, 1.62f - 0.1f, 1e-4f);
+  EXPECT_EQ(l[1].radius, 12);  // the near wreck
+  EXPECT_NEAR(l[1].pos.y, 1.2f, 1e-4f);
+  for (int i = 2; i < 8; i++) EXPECT_NEAR(l[i].pos.x, 3.0f + static_cast<float>(i - 2), 1e-4f) << i;
+
+  // Nine flashes: eight of them, none of the lamps.
+  for (int id = 10; id < 19; id++) {
+    Player& p = w->players[id];
+    p.active = p.alive = 1;
+    p.id = id;
+    fx.flash[id] = 0.05f;
+  }
+  for (const GfxLight& g : SceneLights(*w, fx, {0, 1.7f, 0}, 4, 10)) EXPECT_EQ(g.radius, 9);
 }
 
 // ---- Pictures -----------------------------------------------------------------------------

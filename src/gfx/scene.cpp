@@ -700,13 +700,15 @@ void DrawViewmodel(const World& world, const SceneView& view, const Effects& fx,
 
 // ---- The frame -------------------------------------------------------------------------------
 
-std::vector<GfxLight> FrameLights(const World& world, const Effects& fx, const SceneView& view, double now) {
+}  // namespace
+
+std::vector<GfxLight> SceneLights(const World& world, const Effects& fx, Vec3 cam, int localId, double now) {
+  g_localId = localId;
   struct L {
     float key;
     GfxLight light;
   };
   std::vector<L> c;
-  const Vec3 cam = FromV3(view.cam.position);
   for (const Player& p : world.players) {
     if (!p.active || !p.alive || p.id < 0 || p.id >= kMaxPlayers || fx.flash[p.id] <= 0) continue;
     const Vec3 pos = PlayerDrawPos(p, now, nullptr);
@@ -730,6 +732,8 @@ std::vector<GfxLight> FrameLights(const World& world, const Effects& fx, const S
   for (size_t i = 0; i < c.size() && i < 8; i++) out.push_back(c[i].light);
   return out;
 }
+
+namespace {
 
 void DrawZoneWall(const World& w) {
   if (w.brPhase < 2) return;
@@ -846,7 +850,7 @@ void DrawScene(World& world, const SceneView& view, Effects& fx, const HudState&
   params.camPos = FromV3(view.cam.position);
   params.time = now;
   params.sunDir = SafeNormal(map.sunDir);
-  params.lights = FrameLights(world, fx, view, now);
+  params.lights = SceneLights(world, fx, params.camPos, view.localId, now);
   GfxPrepare(params, params.camPos, [&] { DrawDynamic(world, view, now, true); });
 
   ClearBackground(Color{map.horizon[0], map.horizon[1], map.horizon[2], 255});
