@@ -357,7 +357,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       Player& j = w.players[5];
       j.air = 2;
       j.pos = j.prevPos = j.curPos = w.planePos + Vec3{-14, -9, -8};
-      ShotLook(sc, w.planePos + Vec3{-35, 8, 18}, w.planePos + Vec3{0, -2, 0}, 50);
+      ShotLook(sc, w.planePos + Vec3{10, 6, 30}, w.planePos + Vec3{0, 0, 0}, 55);
       sc.view.localId = 0;
       w.localId = 0;
       break;

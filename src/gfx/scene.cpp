@@ -391,7 +391,10 @@ Pose MakePose(const World& world, const Player& p, Vec3 pos, Vec3 vel, double no
   P.running = P.alive && p.onGround && (p.sprinting || P.speed > 6.4f);
   P.air = p.air;
   P.vehicle = -1;
-  if (p.vehicle >= 0 && p.vehicle < kMaxVehicles && world.vehicles[p.vehicle].active) P.vehicle = p.vehicle;
+  // Only a vehicle that is drawn carries a rider: an unknown kind from a replica does not.
+  if (p.vehicle >= 0 && p.vehicle < kMaxVehicles && world.vehicles[p.vehicle].active &&
+      world.vehicles[p.vehicle].kind <= 1)
+    P.vehicle = p.vehicle;
   P.seat = p.seat;
   // A slot from a replica may be anything: negative holds nothing, above 3 the knife.
   P.slot = p.slot;
