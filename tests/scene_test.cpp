@@ -166,6 +166,29 @@ TEST(Animation, PlayersAndWheelsAdvanceFromWhatTheWorldKnows) {
   EXPECT_EQ(w->players[0].walkPhase, 0);
 }
 
+// ---- Vehicles -----------------------------------------------------------------------------
+
+TEST(Motorbike, BothWheelsStandOnTheGroundWhateverTheSteering) {
+  LoadAllModels("/nonexistent-models-folder");
+  const ModelData* body = GetModelByName("moto");
+  const ModelData* wheel = GetModelByName("moto_wheel");
+  ASSERT_TRUE(body && wheel);
+  Vec3 rear{0, 0.34f, 1.38f};
+  for (const auto& p : body->points) {
+    if (p.first == "wheel_r") rear = p.second;
+  }
+  float radius = 0.34f;
+  for (const auto& m : wheel->meta) {
+    if (m.first == "wheel_r") radius = m.second;
+  }
+  EXPECT_NEAR(rear.y, radius, 0.01f);
+  for (float steer : {-1.0f, -0.3f, 0.0f, 0.5f, 1.0f}) {
+    const Vec3 hub = BikeFrontHub(steer);
+    EXPECT_NEAR(hub.y, rear.y, 0.005f) << steer;
+    EXPECT_LT(hub.z, -0.8f) << steer;  // still ahead, under the fork
+  }
+}
+
 // ---- Lights ------------------------------------------------------------------------------
 
 TEST(Lights, FlashesWinThenNearWrecksThenLampsAtMostEight) {

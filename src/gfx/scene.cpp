@@ -831,6 +831,11 @@ Vec3 CharacterTeamColour(int team, bool ffa) { return (ffa || team == 1) ? kBlue
 
 void SceneEnsureIds() { EnsureIds(); }
 
+Vec3 BikeFrontHub(float steer) {
+  EnsureIds();
+  return MPoint(BikeFork(steer), ModelPt(M.motoFork, "wheel_f", {0, -0.95f, -0.6f}));
+}
+
 void SceneResetViewmodel() {
   g_vm.last = -1;
   g_vm.timer = 0;

@@ -95,5 +95,8 @@ float WalkPhaseStep(float speed, float crouch, float dt);
 // wrecks within 90 m (by 0.05 x distance squared), then the map's lamps within their radius
 // + 90 m (by distance squared + 1); distances across the ground from `cam`.
 std::vector<GfxLight> SceneLights(const World& world, const Effects& fx, Vec3 cam, int localId, double now);
+// The motorbike's front wheel hub in the body's frame at a steering value: level with the
+// rear hub, so both wheels stand on the ground.
+Vec3 BikeFrontHub(float steer);
 // The character colours: team colour for a team in a free-for-all or team mode.
 Vec3 CharacterTeamColour(int team, bool ffa);
