@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -388,6 +389,47 @@ TEST_F(ScenePictures, HostileReplicaValuesDrawNothingOrTheirDefaults) {
   }
   const Image crowd = Draw(*sc, "crowd");
   EXPECT_GT(Changed(crowd, clean, 0, 0, 1, 1), 100);
+}
+
+TEST_F(ScenePictures, PreviewKeepsTheWeaponsProportionsInAnyRectangle) {
+  // The same gun from the side in a wide and in a tall rectangle: the drawn weapon's
+  // length over its height stays the same (nothing stretched), and it fits inside.
+  struct Box {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  };
+  auto measure = [](const Image& img, Rectangle r) {
+    Box b;
+    const Color bg{8, 12, 20, 255};
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y++) {
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); x++) {
+        if (Near(img.At(x, y), bg, 6)) continue;
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y);
+      }
+    }
+    return b;
+  };
+  const Rectangle wide{10, 20, 300, 120}, tall{340, 10, 120, 250};
+  BeginDrawing();
+  ClearBackground({200, 200, 200, 255});
+  DrawGunPreview3D(wide, 2, 0, 0, 0);
+  DrawGunPreview3D(tall, 2, 0, 0, 0);
+  const Image img = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_preview_" + std::to_string(getpid()) + ".png");
+  const Box a = measure(img, wide), b = measure(img, tall);
+  ASSERT_GT(a.x1, a.x0);
+  ASSERT_GT(b.x1, b.x0);
+  const float ra = static_cast<float>(a.x1 - a.x0) / static_cast<float>(a.y1 - a.y0 + 1);
+  const float rb = static_cast<float>(b.x1 - b.x0) / static_cast<float>(b.y1 - b.y0 + 1);
+  EXPECT_NEAR(ra / rb, 1.0f, 0.15f) << ra << " " << rb;
+  EXPECT_GT(ra, 2.5f);  // a marksman rifle from the side is long and low
+  // The whole length shows in the tall one: it does not touch the rectangle's sides.
+  EXPECT_GT(b.x0, static_cast<int>(tall.x) + 1);
+  EXPECT_LT(b.x1, static_cast<int>(tall.x + tall.width) - 2);
+  // Outside both rectangles the frame is untouched.
+  EXPECT_COLOR(img, 5, 5, (Color{200, 200, 200, 255}));
+  EXPECT_COLOR(img, 325, 200, (Color{200, 200, 200, 255}));
 }
 
 }  // namespace
