@@ -30,6 +30,7 @@ enum SceneReviewId : int {
   kShotThird,
   kShotPoses,
   kShotTints,
+  kShotSide,
   kShotFreeFall,
   kShotChute,
   kShotCar,
@@ -46,7 +47,7 @@ inline const char* SceneShotName(int id) {
   static const char* const names[kShotReviewCount] = {
       "fp-rifle",  "fp-pistol", "fp-knife",  "fp-ads",    "fp-run",    "fp-inspect",
       "fp-swing",  "reload-10", "reload-35", "reload-48", "reload-62", "reload-85",
-      "third",     "poses",     "tints",     "freefall",  "chute",     "car",
+      "third",     "poses",     "tints",     "side",     "freefall",  "chute",     "car",
       "moto",      "moto-turn", "plane",     "zone",      "loot",      "night"};
   return id >= 0 && id < kShotReviewCount ? names[id] : "";
 }
@@ -278,6 +279,23 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       ShotAddPlayer(sc, 1, 0, {-0.7f, 0, -40}, 0).slot = 3;
       ShotAddPlayer(sc, 2, 1, {0.7f, 0, -40}, 0).slot = 3;
       ShotLook(sc, {0, 1.3f, -43.2f}, {0, 1.0f, -40}, 45);
+      sc.view.localId = -1;
+      break;
+    }
+    case kShotSide: {
+      // Close from the side: a rifle, a pistol and a knife in the hands, a crouch.
+      w.map.Build(0);
+      w.cfg.mode = kModeTdm;
+      const float yaw = 1.5708f;  // facing -x
+      for (int i = 0; i < 4; i++) ShotAddPlayer(sc, i + 1, 1, {-1.5f + 1.1f * i, 0, -40}, yaw);
+      w.players[1].slot = 1;
+      w.players[1].loadout[1] = 6;
+      w.players[2].slot = 0;
+      w.players[3].slot = 3;
+      w.players[4].slot = 2;
+      w.players[4].crouch = 1;
+      w.players[4].pitch = 0.25f;
+      ShotLook(sc, {0, 1.2f, -44.2f}, {0, 0.9f, -40}, 45);
       sc.view.localId = -1;
       break;
     }
