@@ -427,6 +427,24 @@ TEST_F(ScenePictures, PreviewKeepsTheWeaponsProportionsInAnyRectangle) {
   // The whole length shows in the tall one: it does not touch the rectangle's sides.
   EXPECT_GT(b.x0, static_cast<int>(tall.x) + 1);
   EXPECT_LT(b.x1, static_cast<int>(tall.x + tall.width) - 2);
+  // A locked icon is covered by the hub's dark colour: at alpha 0 nearly all of it.
+  BeginDrawing();
+  ClearBackground({200, 200, 200, 255});
+  const Rectangle lit{10, 10, 200, 100}, locked{250, 10, 200, 100};
+  DrawGunIcon(lit, 200, 1, -1);  // a skin beyond the table: skin 0 and its slot's pistol
+  DrawGunIcon(locked, 0, 0, 0);
+  const Image icons = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_icons_" + std::to_string(getpid()) + ".png");
+  const Box gun = measure(icons, lit);
+  ASSERT_GT(gun.x1, gun.x0);  // the pistol is there
+  const int cx = (gun.x0 + gun.x1) / 2, cy = (gun.y0 + gun.y1) / 2;
+  int darkest = 0;
+  for (int y = gun.y0; y <= gun.y1; y++) {
+    for (int x = gun.x0; x <= gun.x1; x++) {
+      const Color c = icons.At(x + 240, y);
+      darkest = std::max(darkest, std::abs(c.r - 14) + std::abs(c.g - 18) + std::abs(c.b - 26));
+    }
+  }
+  EXPECT_LT(darkest, 40) << "at the pistol of the locked icon, e.g. " << cx << "," << cy;
   // Outside both rectangles the frame is untouched.
   EXPECT_COLOR(img, 5, 5, (Color{200, 200, 200, 255}));
   EXPECT_COLOR(img, 325, 200, (Color{200, 200, 200, 255}));
