@@ -292,6 +292,16 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       w.players[1].loadout[1] = 6;
       w.players[2].slot = 0;
       w.players[3].slot = 3;
+      {
+        // Mid-slash.
+        GameEvent e;
+        e.kind = 1;
+        e.a = 3;
+        e.b = kKnife;
+        e.c = 0;
+        sc.fx.AddShot(e);
+        sc.fx.Update(0.14f);
+      }
       w.players[4].slot = 2;
       w.players[4].crouch = 1;
       w.players[4].pitch = 0.25f;
