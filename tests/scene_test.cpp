@@ -5,7 +5,6 @@
 #include "gfx/scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -258,7 +257,7 @@ class ScenePictures : public ::testing::Test {
     DrawScene(sc.world, sc.view, sc.fx, sc.hud, sc.now);
     const std::string path = std::string(KES_BUILD_DIR) + "/scene_test_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag +
-                             "_" + std::to_string(getpid()) + ".png";
+                             ".png";
     return ShootFrame(path);
   }
   static std::unique_ptr<SceneShot> Shot(int id) {
@@ -416,7 +415,7 @@ TEST_F(ScenePictures, PreviewKeepsTheWeaponsProportionsInAnyRectangle) {
   ClearBackground({200, 200, 200, 255});
   DrawGunPreview3D(wide, 2, 0, 0, 0);
   DrawGunPreview3D(tall, 2, 0, 0, 0);
-  const Image img = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_preview_" + std::to_string(getpid()) + ".png");
+  const Image img = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_preview.png");
   const Box a = measure(img, wide), b = measure(img, tall);
   ASSERT_GT(a.x1, a.x0);
   ASSERT_GT(b.x1, b.x0);
@@ -433,7 +432,7 @@ TEST_F(ScenePictures, PreviewKeepsTheWeaponsProportionsInAnyRectangle) {
   const Rectangle lit{10, 10, 200, 100}, locked{250, 10, 200, 100};
   DrawGunIcon(lit, 200, 1, -1);  // a skin beyond the table: skin 0 and its slot's pistol
   DrawGunIcon(locked, 0, 0, 0);
-  const Image icons = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_icons_" + std::to_string(getpid()) + ".png");
+  const Image icons = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_icons.png");
   const Box gun = measure(icons, lit);
   ASSERT_GT(gun.x1, gun.x0);  // the pistol is there
   const int cx = (gun.x0 + gun.x1) / 2, cy = (gun.y0 + gun.y1) / 2;
