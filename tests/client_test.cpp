@@ -2,11 +2,13 @@
 // clock (resends, scanned ports, the relay, giving up), joining a real room on loopback,
 // the checks on an accept, the state messages applied into a replica World (order,
 // reconciliation of the own player, interpolation of the others, events), the chat
-// filter, and leaving.
+// filter, and leaving; then the headless client program (tools/netclient.cpp) against the
+// dedicated host as two processes, clean and for a minute through loss and latency.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "net/predict.h"
 #include "net/session.h"
 #include "net/state.h"
+#include "nettest.h"
 #include "sim/physics.h"
 #include "wireclient.h"
 
@@ -815,3 +818,148 @@ TEST_F(Replica, RosterItemsAndWorldGoThroughTheReaders) {
 }
 
 }  // namespace
+
+// ---- The client program against the dedicated host ---------------------------------------------
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  std::string base = testing::TempDir();
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base + "kes_client_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The number printed after `key` in netclient's summary, or -1.
+double Figure(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  return std::atof(text.c_str() + at + key.size());
+}
+
+// kestrune-host as a child: with root in a network namespace of its own with loopback up,
+// otherwise on a free port of this machine's loopback.
+struct HostChild {
+  pid_t pid = -1;
+  uint16_t port = 0;
+  std::string log = TempPath("host.log"), out = TempPath("host.txt");
+
+  bool Start(std::vector<std::string> options) {
+    const bool own = IsRoot();
+    port = own ? 27015 : FreeUdpPort();
+    std::remove(log.c_str());
+    std::vector<std::string> argv = {KES_HOST_EXE, "--log", log, "--port", std::to_string(port)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(126);
+      if (own && (unshare(CLONE_NEWNET) != 0 || !LoopbackUp())) _exit(126);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    if (fd >= 0) close(fd);
+    // Up once the room is open.
+    for (int i = 0; i < 600; i++) {
+      if (Has(ReadAll(log), "oda acildi")) return true;
+      if (!ChildAlive(pid)) return false;
+      SleepMs(100);
+    }
+    return false;
+  }
+
+  // A netclient where the host's network is.
+  pid_t Client(std::vector<std::string> options, const std::string& outPath) const {
+    std::vector<std::string> argv = {KES_NETCLIENT_EXE, "--connect", "127.0.0.1:" + std::to_string(port)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return SpawnChild(argv, outPath, IsRoot() ? pid : 0);
+  }
+
+  ~HostChild() { StopChild(pid); }
+};
+
+// The exit status of a child, waiting up to ms.
+int WaitExit(pid_t pid, int ms) {
+  int status = 0;
+  for (int i = 0; i < ms / 20; i++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    SleepMs(20);
+  }
+  StopChild(pid);
+  return -2;
+}
+
+}  // namespace
+
+TEST(ClientProgram, JoinsTheDedicatedHostChatsAndLeaves) {
+  HostChild h;
+  ASSERT_TRUE(h.Start({"--mode", "ffa", "--team-size", "3"})) << ReadAll(h.out);
+  const std::string out = TempPath("client.txt");
+  const pid_t c = h.Client({"--seconds", "5", "--name", "Gezgin", "--say", "selam herkes"}, out);
+  ASSERT_EQ(WaitExit(c, 30000), 0) << ReadAll(out);
+  const std::string text = ReadAll(out);
+  std::printf("%s", text.c_str());
+  EXPECT_TRUE(Has(text, "netclient: Bağlandı as player"));
+  EXPECT_GT(Figure(text, "snapshots "), 120);  // 30 a second
+  EXPECT_EQ(Figure(text, "refused "), 0);
+  EXPECT_EQ(Figure(text, "placed outright "), 0);
+  const std::string log = ReadAll(h.log);
+  EXPECT_TRUE(Has(log, "Gezgin katildi")) << log;
+  EXPECT_TRUE(Has(log, "sohbet: Gezgin: selam herkes")) << log;
+  // The leave is heard at once, not after the 6 s of silence.
+  for (int i = 0; i < 50 && !Has(ReadAll(h.log), "[net] Gezgin ayrildi"); i++) SleepMs(100);
+  EXPECT_TRUE(Has(ReadAll(h.log), "[net] Gezgin ayrildi")) << ReadAll(h.log);
+}
+
+// A minute of play at 0, 5 and 10 % loss with 100 ± 30 ms each way, three clients in one
+// free-for-all room at once (so each has moving players to watch and shoot at).
+TEST(ClientProgram, AMinuteThroughLossAndLatency) {
+  HostChild h;
+  ASSERT_TRUE(h.Start({"--mode", "ffa", "--team-size", "6", "--kill-limit", "1000"})) << ReadAll(h.out);
+  const int losses[3] = {0, 5, 10};
+  pid_t pids[3];
+  std::string outs[3];
+  for (int i = 0; i < 3; i++) {
+    outs[i] = TempPath("impaired" + std::to_string(losses[i]) + ".txt");
+    pids[i] = h.Client({"--seconds", "60", "--name", "Kayip" + std::to_string(losses[i]), "--impair",
+                        "loss=" + std::to_string(losses[i]) + "%,delay=100,jitter=30,seed=" + std::to_string(7 + i)},
+                       outs[i]);
+  }
+  for (int i = 0; i < 3; i++) {
+    const int rc = WaitExit(pids[i], 120000);
+    const std::string text = ReadAll(outs[i]);
+    std::printf("%s", text.c_str());
+    EXPECT_EQ(rc, 0) << text;  // still connected after the minute
+    EXPECT_GT(Figure(text, "played "), 59.0);
+    // At least half of the snapshots, after the loss both ways and the reordering.
+    EXPECT_GT(Figure(text, "snapshots "), 60 * 15);
+    EXPECT_EQ(Figure(text, "refused "), 0);
+    // Never placed back by more than the reconcile threshold; the error stays well below it.
+    EXPECT_EQ(Figure(text, "placed outright "), 0) << text;
+    EXPECT_LT(Figure(text, "m max "), 2.5);
+    // Nobody alive jumps across the screen, and shots still land.
+    EXPECT_EQ(Figure(text, "jumps over 2 m "), 0) << text;
+    EXPECT_GT(Figure(text, "hits "), 0) << text;
+  }
+}

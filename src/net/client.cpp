@@ -472,6 +472,7 @@ bool NetSession::ApplySnapshot(World& world, const uint8_t* data, int len, doubl
           clientStats.errorMax = std::max(clientStats.errorMax, res.error);
         }
         if (res.error > kCorrectionMin) clientStats.corrections++;
+        if (res.error > kBigCorrection) clientStats.bigCorrections++;
         if (res.snapped) clientStats.snaps++;
       } else {
         p.prevPos = p.curPos = p.pos = host.pos;

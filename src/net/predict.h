@@ -24,7 +24,9 @@ constexpr float kReconcileBlend = 0.35f;   // of the way to the replay, per snap
 constexpr float kReconcileCrouchBlend = 0.5f;
 constexpr float kRemoteSnapDist = 12.0f;   // horizontal metres a player may move between messages
 constexpr float kVehicleSnapDist = 10.0f;
-constexpr float kCorrectionMin = 0.001f;   // a replay closer than this counts as exact
+// For the figures only: a correction under a centimetre is not seen; one over ten is.
+constexpr float kCorrectionMin = 0.01f;
+constexpr float kBigCorrection = 0.10f;
 
 // The host's word on the own body.
 struct HostBody {

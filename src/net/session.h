@@ -142,9 +142,9 @@ struct ClientStats {
   uint64_t snapshots = 0;  // applied
   uint64_t stale = 0;      // state messages older than the last applied (reordered)
   uint64_t refused = 0;    // messages a reader or the client's own checks dropped whole
-  // Reconciliations of the predicted own player: how many, how many moved it by more
-  // than a millimetre, how many placed it outright, and the distances involved.
-  uint64_t reconciles = 0, corrections = 0, snaps = 0;
+  // Reconciliations of the predicted own player: how many, how many moved it by more than
+  // a centimetre and by more than ten, how many placed it outright, and the distances.
+  uint64_t reconciles = 0, corrections = 0, bigCorrections = 0, snaps = 0;
   double errorSum = 0;
   float errorMax = 0;
   float lastError = 0;
