@@ -92,12 +92,7 @@ class ClientTest : public ::testing::Test {
     }
     Settle();
     client.ClientPump(world, g_fakeClock);
-    if (client.state == kClientConnected) {
-      InputCmd c = cmd ? *cmd : InputCmd{};
-      c.seq = ++seq;
-      PredictLocal(world, c, g_fakeClock);
-      client.ClientSendInput(world, c);
-    }
+    client.ClientTick(world, cmd ? *cmd : InputCmd{}, g_fakeClock);
     Settle();
   }
 
@@ -116,7 +111,6 @@ class ClientTest : public ::testing::Test {
 
   World hostWorld, world;
   NetSession host, client;
-  uint16_t seq = 0;
 };
 
 // ---- Joining -----------------------------------------------------------------------------------

@@ -110,7 +110,6 @@ int main(int argc, char** argv) {
   const Clock::time_point t0 = Clock::now();
   auto wall = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
 
-  uint16_t seq = 0;
   double acc = 0, last = wall(), joinedAt = -1;
   bool said = false;
   InputCmd cmd;
@@ -168,12 +167,7 @@ int main(int argc, char** argv) {
         cmd.forward = 0.3f;
       }
       if (me.active && me.alive && me.ammo[1] == 0) cmd.reloads++;
-      cmd.seq = ++seq;
-      if (PredictLocal(world, cmd, now)) {
-        world.players[world.localId].yaw = cmd.yaw;
-        world.players[world.localId].pitch = cmd.pitch;
-      }
-      session.ClientSendInput(world, cmd);
+      session.ClientTick(world, cmd, now);
     }
 
     if (session.state == kClientConnected) {

@@ -99,6 +99,7 @@ bool NetSession::Connect(const ConnectOpts& o, const char* name, const uint8_t* 
   chatSeenCount = 0;
   std::memset(chatSeen, 0, sizeof chatSeen);
   pending.clear();
+  clientSeq = 0;
   chat.clear();
   roomLocked = false;
   myPing = 0;
@@ -319,6 +320,18 @@ void NetSession::ClientSendInput(World& world, const InputCmd& cmd) {
   BufW w;
   WriteInput(w, m);
   ClientSend(w, server);
+}
+
+void NetSession::ClientTick(World& world, InputCmd cmd, double now) {
+  if (state != kClientConnected) return;
+  cmd.seq = ++clientSeq;
+  if (PredictLocal(world, cmd, now)) {
+    // The view is the player's own; the host's copy follows the command.
+    Player& p = world.players[world.localId];
+    p.yaw = cmd.yaw;
+    p.pitch = cmd.pitch;
+  }
+  ClientSendInput(world, cmd);
 }
 
 void NetSession::SendChat(World& world, const std::string& text, bool teamOnly) {

@@ -14,12 +14,14 @@
 //
 // A client joins with Connect and then, every frame:
 //
-//   session.ClientPump(world, now);            // world becomes the host's replica
-//   if (session.state >= kClientFailed) ...    // the room is gone: show session.status
-//   for each 1/60 s tick:
-//     cmd.seq = ++clientSeq;
-//     PredictLocal(world, cmd, now);           // predict.h: the own player moves at once
-//     session.ClientSendInput(world, cmd);
+//   session.Connect(addr, name, skins, level, kDirectTimeout, loadout, password);
+//   each frame:
+//     session.ClientPump(world, now);          // world becomes the host's replica
+//     if (session.state >= kClientFailed) ...  // the room is gone: show session.status
+//     for each 1/60 s tick:
+//       session.ClientTick(world, cmd, now);   // numbered, predicted (predict.h), sent
+//     drain world.history as in local play     // the host's events, each once
+//   on leaving: session.ClientDisconnect();
 //
 // The replica World is never stepped: players and vehicles are interpolated between the
 // host's messages, and the own player is corrected against the host (see predict.h).
@@ -213,6 +215,11 @@ class NetSession {
   // Connected only: keeps cmd for replay (at most 180) and sends it with the host time of
   // the last applied snapshot and the milliseconds since.
   void ClientSendInput(World& world, const InputCmd& cmd);
+  // One 1/60 s input tick of a joined client, as the frame loop runs it: numbers cmd with
+  // clientSeq (which every Connect restarts, since a new player's host side starts from 0),
+  // moves the own player at once with the command's view (PredictLocal) and sends it.
+  // Nothing unless connected.
+  void ClientTick(World& world, InputCmd cmd, double now);
   // The state messages, whole datagrams. Each is read with the strict readers and applied
   // only when it passes them and is newer than the last of its kind; false otherwise, and
   // then nothing of it has been applied.
@@ -284,6 +291,7 @@ class NetSession {
   bool haveEventSeq = false;
   uint16_t lastEventSeq = 0;
   std::deque<InputCmd> pending;  // sent, not yet known to be applied by the host
+  uint16_t clientSeq = 0;        // the last numbered input (ClientTick)
   bool lastAlive = false;        // the own player was alive in the previous snapshot
   uint16_t chatSeen[kChatSeenMax] = {};
   int chatSeenCount = 0;
