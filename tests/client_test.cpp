@@ -317,6 +317,87 @@ TEST_F(ClientTest, HostOnANearbyPortIsFoundByTheScanThenPlayChatAndLeave) {
   EXPECT_FALSE(hostWorld.players[me].active && !hostWorld.players[me].bot);
 }
 
+// A relay as the room's relay id contract asks of one: it remembers the sender of kind-1
+// frames as the host of room R, gives each client address an id K, forwards a client's
+// kind-2 frames to the host as kind 3 with K, and the host's kind-4 frames to client K bare.
+struct TestRelay {
+  UdpSocket sock;
+  Addr host;
+  std::vector<Addr> clients;  // index + 1 is K
+  uint32_t room = 0;
+  int forwarded = 0;
+
+  void Pump() {
+    uint8_t buf[2048], out[2048];
+    Addr from;
+    for (int n; (n = sock.Recv(from, buf, sizeof buf)) != -1;) {
+      if (n < 7 || buf[0] != 'R' || buf[1] != 'L') continue;
+      const uint32_t id = static_cast<uint32_t>(buf[3] | buf[4] << 8 | buf[5] << 16 | buf[6] << 24);
+      if (buf[2] == 1) {
+        host = from;
+        room = id;
+      } else if (buf[2] == 2 && id == room && host.ip) {
+        size_t k = 0;
+        while (k < clients.size() && !SameEndpoint(clients[k], from)) k++;
+        if (k == clients.size()) clients.push_back(from);
+        PutRelayHeader(out, 3, static_cast<uint32_t>(k + 1));
+        std::memcpy(out + 7, buf + 7, static_cast<size_t>(n - 7));
+        sock.Send(host, out, n);
+        forwarded++;
+      } else if (buf[2] == 4 && id >= 1 && id <= clients.size()) {
+        sock.Send(clients[id - 1], buf + 7, n - 7);
+        forwarded++;
+      }
+    }
+  }
+};
+
+TEST_F(ClientTest, JoinsThroughTheRelay) {
+  TestRelay relay;
+  ASSERT_TRUE(relay.sock.Open(0, false));
+  const Addr relayAddr = MakeAddr(kLoopbackIp, relay.sock.LocalPort());
+  OpenRoom();
+  host.HostSetRelay(relayAddr, 41);
+  // No direct address: the relay is tried at once.
+  ConnectOpts o;
+  o.relay = relayAddr;
+  o.relayRoom = 41;
+  const uint8_t skins[3] = {0, 1, 2};
+  ASSERT_TRUE(client.Connect(o, "Ayse", skins, 5, kDirectTimeout));
+  ASSERT_EQ(client.candDelay, std::vector<double>{0.0});
+  for (int i = 0; i < 200 && !(client.state == kClientConnected && client.haveSnap); i++) {
+    Frame();
+    relay.Pump();
+    Settle();
+  }
+  ASSERT_EQ(client.state, kClientConnected) << client.status;
+  EXPECT_EQ(client.status, "Bağlandı (röle üzerinden)");
+  EXPECT_TRUE(client.viaRelay);
+  EXPECT_EQ(client.server.relayId, 41u);
+  ASSERT_EQ(host.peers.size(), 1u);
+  EXPECT_EQ(host.peers[0].addr.relayId, 1u);  // the relay's id for this client
+
+  // Play goes on through the relay: inputs reach the host, snapshots come back.
+  InputCmd walk;
+  walk.forward = 1;
+  walk.yaw = 0.5f;
+  const uint64_t snaps = client.clientStats.snapshots;
+  for (int i = 0; i < 60; i++) {
+    Frame(1.0 / 60, &walk);
+    relay.Pump();
+    Settle();
+    client.ClientPump(world, g_fakeClock);
+  }
+  EXPECT_GT(client.clientStats.snapshots, snaps + 15);
+  EXPECT_NE(hostWorld.players[world.localId].lastInputSeq, 0);
+  client.ClientDisconnect();
+  Settle();
+  relay.Pump();
+  Settle();
+  Frame();
+  EXPECT_TRUE(host.peers.empty());
+}
+
 TEST_F(ClientTest, RejectClosedKickAndSilence) {
   // A wrong password: the reject's text, state 3.
   Addr room = OpenRoom();
