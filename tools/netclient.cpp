@@ -117,6 +117,10 @@ int main(int argc, char** argv) {
   // What the other players looked like the frame before.
   Vec3 drawnBefore[kMaxPlayers];
   bool aliveBefore[kMaxPlayers] = {};
+  // Who was in the slot: a player that leaves is replaced by a bot in the same slot, and a
+  // respawn counts a death, and either may rightly appear somewhere else.
+  uint8_t botBefore[kMaxPlayers] = {};
+  int deathsBefore[kMaxPlayers] = {};
   int teleports = 0;
   float maxRemoteStep = 0;
   uint64_t shots = 0, hits = 0, kills = 0;
@@ -181,13 +185,22 @@ int main(int argc, char** argv) {
         const Player& p = world.players[i];
         const bool alive = p.active && p.alive && i != world.localId;
         const Vec3 drawn = DrawnPos(p.prevPos, p.curPos, p.tickTime, p.tickDt, now);
-        if (alive && aliveBefore[i] && p.vehicle < 0) {
+        if (alive && aliveBefore[i] && p.vehicle < 0 && p.bot == botBefore[i] && p.deaths == deathsBefore[i]) {
           const float step = HStep(drawn, drawnBefore[i]);
           maxRemoteStep = std::max(maxRemoteStep, step);
-          if (step > 2.0f) teleports++;
+          if (step > 2.0f) {
+            teleports++;
+            std::printf("netclient: %.2f s: player %d (%s) drawn %.2f m away from the frame before (%.1f %.1f -> %.1f "
+                        "%.1f)\n",
+                        t - joinedAt, i, p.name, static_cast<double>(step), static_cast<double>(drawnBefore[i].x),
+                        static_cast<double>(drawnBefore[i].z), static_cast<double>(drawn.x),
+                        static_cast<double>(drawn.z));
+          }
         }
         aliveBefore[i] = alive;
         drawnBefore[i] = drawn;
+        botBefore[i] = p.bot;
+        deathsBefore[i] = p.deaths;
       }
       // What the host registered for this player.
       if (world.history.size() < historySeen) historySeen = 0;
