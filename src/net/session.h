@@ -336,5 +336,4 @@ class NetSession {
 
   std::vector<PassStrike> strikes_;
   double now_ = 0;  // the time of the pump or datagram being handled
-  double lastPumpClock_ = -1;  // the match clock at the last pump (host side)
 };
