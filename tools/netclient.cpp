@@ -129,7 +129,14 @@ int main(int argc, char** argv) {
 
   while (wall() < opt.seconds + (joinedAt < 0 ? 0 : joinedAt)) {
     const double now = NowSeconds();
+    const uint64_t reconcilesBefore = session.clientStats.reconciles;
     session.ClientPump(world, now);
+    if (session.clientStats.reconciles != reconcilesBefore && session.clientStats.lastError > 0.5f) {
+      const Player& me = world.players[world.localId];
+      std::printf("netclient: %.2f s: corrected by %.2f m (at %.1f %.1f %.1f, %zu inputs in flight)\n", wall() - joinedAt,
+                  static_cast<double>(session.clientStats.lastError), static_cast<double>(me.pos.x),
+                  static_cast<double>(me.pos.y), static_cast<double>(me.pos.z), session.pending.size());
+    }
     if (session.state != kClientConnecting && session.state != kClientConnected) break;
     if (session.state == kClientConnected && joinedAt < 0) {
       joinedAt = wall();
