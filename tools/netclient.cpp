@@ -40,7 +40,7 @@ struct Options {
 int Usage(const char* why) {
   std::fprintf(stderr,
                "netclient: %s\n"
-               "usage: netclient --connect ADDR[:PORT] [--seconds S] [--impair SPEC] [--name NAME]\n"
+               "usage: netclient --connect ADDR[:PORT] [--seconds S] [--impair LINE] [--name NAME]\n"
                "                 [--password PW] [--say TEXT]\n",
                why);
   return 2;
