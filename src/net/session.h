@@ -11,6 +11,20 @@
 //
 // and the front-end calls StartHost/StopHost, SetPassword, HostKick and BroadcastChat.
 // Lines about the room (joins, leaves, kicks, time-outs) go to the network log (netlog.h).
+//
+// A client joins with Connect and then, every frame:
+//
+//   session.Connect(addr, name, skins, level, kDirectTimeout, loadout, password);
+//   each frame:
+//     session.ClientPump(world, now);          // world becomes the host's replica
+//     if (session.state >= kClientFailed) ...  // the room is gone: show session.status
+//     for each 1/60 s tick:
+//       session.ClientTick(world, cmd, now);   // numbered, predicted (predict.h), sent
+//     drain world.history as in local play     // the host's events, each once
+//   on leaving: session.ClientDisconnect();
+//
+// The replica World is never stepped: players and vehicles are interpolated between the
+// host's messages, and the own player is corrected against the host (see predict.h).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -88,6 +102,56 @@ struct HostStats {
   uint64_t bytesIn = 0, datagramsIn = 0;
 };
 
+// ---- Client side: what to join and how the attempt goes ----------------------------------
+
+// Where to look for a room.
+struct ConnectOpts {
+  std::vector<Addr> addrs;  // direct addresses, tried together from the start
+  Addr relay;               // relay server; ip 0 when there is none
+  uint32_t relayRoom = 0;   // the room's id at the relay
+  std::string password;     // as typed (may be empty)
+  bool scanPorts = false;   // also the ports next to the last direct address (after a punch)
+};
+
+enum ClientState : int {
+  kClientIdle = 0,
+  kClientConnecting = 1,
+  kClientConnected = 2,
+  kClientFailed = 3,  // could not join: status says why
+  kClientEnded = 4,   // the room ended for this client: status says why
+};
+
+// Timing and limits of the client side, in seconds unless named otherwise.
+constexpr double kConnectResend = 0.3;   // a connect request this often while connecting
+constexpr double kScanStart = 1.0;       // the first scanned port, after the start
+constexpr double kScanStep = 0.04;       // each further scanned port this much later
+constexpr int kScanOffsets[10] = {1, 2, -1, 3, 4, -2, 5, 6, 7, 8};
+constexpr double kRelayDelay = 2.2;      // the relay, when there are direct addresses too
+constexpr double kDirectTimeout = 4.0;   // LAN and typed addresses
+constexpr double kServerSilence = 6.0;   // no snapshot or world message: the link is gone
+constexpr int kClientDatagrams = 256;    // read per frame at most
+constexpr size_t kPendingMax = 180;      // inputs kept for replay: 3 s at 60 a second
+constexpr int kChatSeenMax = 48;         // chat sequence numbers remembered
+constexpr size_t kHistoryMax = 256;      // events waiting for the frame loop...
+constexpr size_t kHistoryTrim = 128;     // ...beyond which this many of the oldest go
+
+// What the client saw of its connection: the figures of the test runs and the headless
+// client, and nothing the game depends on.
+struct ClientStats {
+  uint64_t bytesIn = 0, datagramsIn = 0;  // from the server (or, connecting, a candidate)
+  uint64_t bytesOut = 0, datagramsOut = 0;
+  uint64_t ignored = 0;    // from any other sender
+  uint64_t snapshots = 0;  // applied
+  uint64_t stale = 0;      // state messages older than the last applied (reordered)
+  uint64_t refused = 0;    // messages a reader or the client's own checks dropped whole
+  // Reconciliations of the predicted own player: how many, how many moved it by more than
+  // a centimetre and by more than ten, how many placed it outright, and the distances.
+  uint64_t reconciles = 0, corrections = 0, bigCorrections = 0, snaps = 0;
+  double errorSum = 0;
+  float errorMax = 0;
+  float lastError = 0;
+};
+
 class NetSession {
  public:
   NetSession() = default;
@@ -129,6 +193,49 @@ class NetSession {
   void BroadcastChat(World& world, int from, const std::string& text, bool teamOnly);
   void HostSysChat(World& world, const std::string& text);
 
+  // ---- Client side ---------------------------------------------------------------------------
+
+  // Starts joining: opens the client socket (port 0, broadcast) when closed and builds the
+  // candidates: every direct address at once; with scanPorts the ports +1, +2, -1, +3, +4,
+  // -2, +5, +6, +7, +8 of the last one from 1.0 s on, 0.04 s apart (ports outside
+  // 1024..65535 skipped); the relay at once without direct addresses, else from 2.2 s.
+  // False with state 3 and status "Soket açılamadı" or "Adres yok". skins and loadout are
+  // three bytes each (loadout may be null: 0, 1, 2); timeout is kDirectTimeout for LAN and
+  // typed addresses.
+  bool Connect(const ConnectOpts& o, const char* name, const uint8_t* skins, int level, double timeout,
+               const uint8_t* loadout = nullptr);
+  // One direct address, no relay, no port scan.
+  bool Connect(const Addr& a, const char* name, const uint8_t* skins, int level, double timeout,
+               const uint8_t* loadout, const std::string& password);
+  // Once per frame while state is 1 or 2: connect requests every 0.3 s, everything that
+  // arrived (at most 256 datagrams), the give-up and silence time-outs.
+  void ClientPump(World& world, double now);
+  // One datagram from `from`, as ClientPump hands it on (also the fuzz target's door).
+  void HandleClientPacket(World& world, const Addr& from, const uint8_t* data, int len, double now);
+  // Connected only: keeps cmd for replay (at most 180) and sends it with the host time of
+  // the last applied snapshot and the milliseconds since.
+  void ClientSendInput(World& world, const InputCmd& cmd);
+  // One 1/60 s input tick of a joined client, as the frame loop runs it: numbers cmd with
+  // clientSeq (which every Connect restarts, since a new player's host side starts from 0),
+  // moves the own player at once with the command's view (PredictLocal) and sends it.
+  // Nothing unless connected.
+  void ClientTick(World& world, InputCmd cmd, double now);
+  // The state messages, whole datagrams. Each is read with the strict readers and applied
+  // only when it passes them and is newer than the last of its kind; false otherwise, and
+  // then nothing of it has been applied.
+  bool ApplySnapshot(World& world, const uint8_t* data, int len, double now);
+  bool ApplyWorld(World& world, const uint8_t* data, int len, double now);
+  bool ApplyItems(World& world, const uint8_t* data, int len);
+  bool ApplyRoster(World& world, const uint8_t* data, int len);
+  // Leaves: three leave messages to the server (connecting: one to each candidate), then
+  // the socket closes and state is 0. status keeps its text.
+  void ClientDisconnect();
+  // The public address of the client socket by STUN (blocks up to 2.5 s).
+  bool ClientPublicAddr(Addr& out);
+  // A chat line: the host broadcasts it, a connected client sends it to the host twice
+  // (its own line comes back with the host's broadcast).
+  void SendChat(World& world, const std::string& text, bool teamOnly);
+
   // ---- Chat log, both sides ----------------------------------------------------------------
 
   void PushChat(const std::string& name, const std::string& text, int team, bool teamOnly);
@@ -159,6 +266,39 @@ class NetSession {
   bool fillBots = true;
   HostStats hostStats;
 
+  // ---- Client state --------------------------------------------------------------------------
+
+  int state = kClientIdle;
+  std::string status;
+  UdpSocket clientSock;
+  Addr server;  // with relayId and via when the path is the relay
+  bool serverKnown = false;
+  bool viaRelay = false;
+  std::vector<Addr> candidates;
+  std::vector<double> candDelay;  // seconds after the start at which each may first be used
+  double connectTimeout = kDirectTimeout;
+  double connectStart = 0, lastConnectSend = 0, lastServerMsg = 0;
+  uint32_t myHash = 0;
+  char myName[16] = {};
+  uint8_t mySkins[3] = {0, 1, 2};
+  uint8_t myLoadout[3] = {0, 1, 2};
+  uint8_t myLevel = 1;
+  bool haveSnap = false;
+  uint32_t snapTime = 0;  // host time of the last applied snapshot
+  double snapRecv = 0;    // local time it was applied
+  bool haveWorld = false;
+  uint32_t worldTime = 0;
+  bool haveEventSeq = false;
+  uint16_t lastEventSeq = 0;
+  std::deque<InputCmd> pending;  // sent, not yet known to be applied by the host
+  uint16_t clientSeq = 0;        // the last numbered input (ClientTick)
+  bool lastAlive = false;        // the own player was alive in the previous snapshot
+  uint16_t chatSeen[kChatSeenMax] = {};
+  int chatSeenCount = 0;
+  bool roomLocked = false;
+  float myPing = 0;  // milliseconds, from the roster
+  ClientStats clientStats;
+
   // ---- Chat log ----------------------------------------------------------------------------
 
   std::deque<ChatLine> chat;
@@ -186,6 +326,13 @@ class NetSession {
   void PasswordRight(const Addr& from);
   // Sends m with the peer's own state (written into m), and the world in battle royale.
   void SendState(World& world, Peer& peer, MsgSnapshot& m);
+
+  // Client side.
+  bool ClientSend(const BufW& w, const Addr& to);
+  int CandidateOf(const Addr& from) const;
+  void HandleAccept(World& world, int cand, BufR& r, double now);
+  void HandleChatIn(World& world, BufR& r);
+  void SendConnectRequest(double now);
 
   std::vector<PassStrike> strikes_;
   double now_ = 0;  // the time of the pump or datagram being handled
