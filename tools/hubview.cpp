@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/models.h"
+#include "gfx/render.h"
 #include "platform/platform.h"
 #include "ui/hub.h"
 #include "ui/ui.h"
@@ -79,7 +81,10 @@ int main(int argc, char** argv) {
   }
   SetTraceLogLevel(LOG_WARNING);
   SetConfigFlags(FLAG_WINDOW_HIDDEN | FLAG_MSAA_4X_HINT);
+  // The built-in models (the gun icons), with the renderer that draws them.
+  LoadAllModels("/nonexistent-models-folder");
   if (!InitWindow(opt.width, opt.height, "Kestrune Cephanelik")) return 1;
+  RenderInit(2, false);
   if (opt.font == "auto") {
     UiInit();
   } else if (opt.font == "none") {
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
     }
   }
   UiShutdown();
+  RenderShutdown();
   CloseWindow();
   return status;
 }

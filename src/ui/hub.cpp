@@ -2,7 +2,7 @@
 // and achievements, the skins tab, the armory, the cases tab with the opening reel and its
 // confetti, and the nightly market.
 //
-// Sections: state and helpers; the gun icon and the skin tile; profile; skins; armory;
+// Sections: state and helpers; the skin tile; profile; skins; armory;
 // cases; the opening; market; HubDraw and the public calls.
 #include "ui/hub.h"
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "gfx/scene.h"
 #include "profile/skins.h"
 #include "sim/guns.h"
 #include "ui/ui.h"
@@ -154,21 +155,6 @@ float ReelPos() {
 
 // ---- The gun icon and the skin tile --------------------------------------------------------
 
-// Stand-in for the rendered gun until the scene's icon is available: the gun's name over a
-// band in the skin's colours.
-void DrawIconStandIn(Rectangle r, int skin, int gun) {
-  const SkinDef& s = kSkins[skin];
-  const float bandH = std::min(r.height * 0.36f, r.width * 0.22f);
-  const Rectangle band{r.x + r.width * 0.12f, r.y + (r.height - bandH) / 2, r.width * 0.76f, bandH};
-  DrawRectangleRounded(band, 0.35f, 6, Hex(s.colA, 200));
-  DrawRectangleRec({band.x + band.width * 0.62f, band.y, band.width * 0.16f, band.height}, Hex(s.colB, 220));
-  DrawRectangleRoundedLinesEx(band, 0.35f, 6, 1, Hex(s.colC, 230));
-  const float size = std::clamp(bandH * 0.55f, 9.0f, 22.0f);
-  BeginScissorMode(I(r.x), I(r.y), I(r.width), I(r.height));
-  TxtC(kGuns[gun].name, band.x + band.width / 2, band.y + (bandH - size) / 2, size, {240, 240, 244, 255});
-  EndScissorMode();
-}
-
 // ---- Hub-local skin tile -----------------------------------------------------------------
 
 // The skin tile of the skins and cases tabs; true when clicked.
@@ -182,7 +168,7 @@ bool Card(Rectangle r, int skin, bool owned, bool equipped, int copies, float S)
   DrawRectangleRec({r.x, r.y + r.height - 4 * S, r.width, 4 * S}, Rgba(rc, owned ? 255 : 80));
   if (equipped) DrawRectangleLinesEx(r, 2.5f, {255, 210, 90, 255});
   else DrawRectangleLinesEx(r, 1, {255, 255, 255, static_cast<uint8_t>(hover ? 110 : 28)});
-  HubGunIcon({r.x + 6 * S, r.y + 6 * S, r.width - 12 * S, r.height - 40 * S}, skin, owned ? 1.0f : 0.5f, -1);
+  DrawGunIcon({r.x + 6 * S, r.y + 6 * S, r.width - 12 * S, r.height - 40 * S}, skin, owned ? 1.0f : 0.5f, -1);
   Txt(s.name, r.x + 7 * S, r.y + r.height - 28 * S, 13 * S,
       owned ? Color{235, 235, 235, 255} : Color{120, 120, 120, 255});
   if (!owned) {
@@ -313,7 +299,9 @@ void DrawSkinsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   Panel(left, kPanelFill);
   Gradient({left.x, left.y, left.width, left.height * 0.6f}, Rgba(rc, 60), Rgba(rc, 0));
   const float previewH = left.height * 0.6f - 24 * S;
-  HubGunIcon({left.x + 14 * S, left.y + 14 * S, left.width - 28 * S, previewH}, eq, 1, p.equippedGun[slot]);
+  int gun = p.equippedGun[slot];
+  if (gun >= kGunCount || kGuns[gun].slot != slot) gun = slot;
+  DrawGunPreview3D({left.x + 14 * S, left.y + 14 * S, left.width - 28 * S, previewH}, gun, eq, UiClock(), 1);
   float y = left.y + left.height * 0.6f;
   const float x = left.x + 18 * S;
   Txt("KUŞANILAN", x, y, 13 * S, {150, 150, 150, 255});
@@ -371,7 +359,7 @@ void DrawGunRow(Profile& p, int gun, Rectangle r, float S, const HubCallbacks& c
     DrawRectangleRec(r, {24, 27, 32, 245});
     DrawRectangleLinesEx(r, 1, {255, 255, 255, 22});
   }
-  HubGunIcon({r.x + 4 * S, r.y + 3 * S, 70 * S, r.height - 6 * S}, p.equippedSkin[slot], owned ? 1.0f : 0.4f, gun);
+  DrawGunIcon({r.x + 4 * S, r.y + 3 * S, 70 * S, r.height - 6 * S}, p.equippedSkin[slot], owned ? 1.0f : 0.4f, gun);
   char buf[64];
   const float nameSize = std::min(16 * S, r.height * 0.34f), statSize = std::min(12 * S, r.height * 0.26f);
   const float ty = r.y + (r.height - nameSize - statSize - 4 * S) / 2;
@@ -583,7 +571,7 @@ void DrawOpening(Profile& p, Rectangle a, float S, float dt, const HubCallbacks&
     DrawRectangleRec(r, {26, 29, 35, 255});
     Gradient(r, Rgba(rc, 0), Rgba(rc, 90));
     DrawRectangleRec({r.x, r.y + r.height - 5 * S, r.width, 5 * S}, Rgba(rc));
-    HubGunIcon({r.x + 6 * S, r.y + 8 * S, r.width - 12 * S, r.height - 44 * S}, skin, 1, -1);
+    DrawGunIcon({r.x + 6 * S, r.y + 8 * S, r.width - 12 * S, r.height - 44 * S}, skin, 1, -1);
     TxtC(s.name, r.x + r.width / 2, r.y + r.height - 28 * S, 13 * S, {225, 225, 225, 255});
   }
   const float fade = a.width * 0.18f;
@@ -603,7 +591,7 @@ void DrawOpening(Profile& p, Rectangle a, float S, float dt, const HubCallbacks&
     const Rectangle panel{cx - 230 * S, below + 12 * S, 460 * S, 150 * S};
     DrawRectangleRec(panel, {18, 20, 26, 245});
     DrawRectangleLinesEx(panel, 2, Rgba(rc));
-    HubGunIcon({panel.x + 12 * S, panel.y + 14 * S, 150 * S, panel.height - 28 * S}, g_op.skin,
+    DrawGunIcon({panel.x + 12 * S, panel.y + 14 * S, 150 * S, panel.height - 28 * S}, g_op.skin,
                std::min(1.0f, g_op.resultT * 3), -1);
     const float tx = panel.x + 178 * S;
     const SkinDef& s = kSkins[g_op.skin];
@@ -666,7 +654,7 @@ void DrawMarketTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
     std::snprintf(buf, sizeof buf, "-%d%%", o.discount);
     TxtR(buf, r.x + r.width - 12 * S, r.y + 8 * S, 22 * S, {255, 110, 140, 255});
     const float iconY = r.y + 34 * S;
-    HubGunIcon({r.x + r.width * 0.15f, iconY, r.width * 0.7f, r.height * 0.4f}, skin, gone ? 0.4f : 1.0f, -1);
+    DrawGunIcon({r.x + r.width * 0.15f, iconY, r.width * 0.7f, r.height * 0.4f}, skin, gone ? 0.4f : 1.0f, -1);
     const float ny = iconY + r.height * 0.4f + 4 * S;
     TxtC(s.name, r.x + r.width / 2, ny, 21 * S, gone ? Color{150, 150, 150, 255} : kWhite);
     TxtC(SlotName(s.slot), r.x + r.width / 2, ny + 25 * S, 13 * S, {150, 150, 150, 255});
@@ -696,17 +684,6 @@ void DrawMarketTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
 }  // namespace
 
 // ---- HubDraw and the public calls -----------------------------------------------------------
-
-void HubGunIcon(Rectangle rect, int skin, float alpha, int gun) {
-  if (skin < 0 || skin >= kSkinCount) skin = 0;
-  if (gun < 0 || gun >= kGunCount) gun = kSkins[skin].slot;
-  if (rect.width <= 1 || rect.height <= 1) return;
-  DrawIconStandIn(rect, skin, gun);
-  if (alpha < 0.99f) {
-    const int a = static_cast<int>((1 - std::max(0.0f, alpha)) * 235);
-    DrawRectangleRec(rect, {14, 18, 26, static_cast<uint8_t>(std::clamp(a, 0, 235))});
-  }
-}
 
 bool HubDraw(Profile& p, int w, int h, float S, double now, float dt, const HubCallbacks& cb) {
   (void)now;

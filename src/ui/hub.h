@@ -63,6 +63,3 @@ int HubSkinOrder(const Profile& p, int slot, int* out);
 // slot, owned and not yet equipped, then plays the click and reports the change. False
 // (nothing changed) otherwise.
 bool HubPickSkin(Profile& p, int slot, int skin, const HubCallbacks& cb);
-// The gun icon of the hub: a skin outside 0..63 is skin 0, a gun outside 0..15 is the
-// default gun of the skin's slot; below alpha 0.99 it is veiled by the panel colour.
-void HubGunIcon(Rectangle rect, int skin, float alpha, int gun);
