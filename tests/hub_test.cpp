@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "../tools/hubview.h"
+#include "gfx/models.h"
+#include "gfx/render.h"
 #include "pixeltest.h"
 #include "profile/profilefile.h"
 #include "sim/guns.h"
@@ -131,12 +133,16 @@ class HubWindow : public ::testing::Test {
     SetConfigFlags(FLAG_WINDOW_HIDDEN);
     ASSERT_TRUE(InitWindow(kW, kH, "hub test"));
     UiInitFrom(&kDejaVu, 1);
+    // The gun icons are drawn by the renderer from the built-in models, as in the game.
+    LoadAllModels("/nonexistent-models-folder");
+    RenderInit(1, false);
     g_fakeClock = 100;
     HubSetMarketClock(kHubReviewClock);
   }
   static void TearDownTestSuite() {
     HubOpenTab(0);
     UiShutdown();
+    RenderShutdown();
     CloseWindow();
     g_fakeClock = -1;
   }
@@ -194,6 +200,9 @@ TEST_F(HubWindow, TabsAndTheEquippedTileAtKnownPixels) {
     // The first tile of the grid is the equipped pistol skin, outlined in gold.
     const int tileX = static_cast<int>(356 * S + 30 * S), tileY = static_cast<int>(194 * S + 1);
     EXPECT_COLOR(img, tileX, tileY, (Color{255, 210, 90, 255}));
+    // Its gun icon: the rendered preview's own dark background inside the inset.
+    EXPECT_COLOR(img, static_cast<int>(356 * S + 6 * S + 3), static_cast<int>(194 * S + 6 * S + 3),
+                 (Color{8, 12, 20, 255}));
   }
   EXPECT_EQ(calls.changes, 0);
 }
