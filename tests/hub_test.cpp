@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,32 @@ TEST_F(HubWindow, TabsAndTheEquippedTileAtKnownPixels) {
   EXPECT_EQ(calls.changes, 0);
 }
 
+// A profile with every field at its extreme (as a damaged or foreign file might decode):
+// every tab draws it without reading outside a table.
+TEST_F(HubWindow, EveryTabDrawsAProfileAtItsExtremes) {
+  Profile p;
+  p.xp = p.coins = p.kills = p.headshots = p.matches = p.wins = p.casesOpened = UINT32_MAX;
+  p.deaths = 3;
+  for (uint16_t& c : p.cases) c = UINT16_MAX;
+  for (uint8_t& c : p.skins) c = UINT8_MAX;
+  for (uint8_t& e : p.equippedSkin) e = UINT8_MAX;
+  for (uint8_t& e : p.equippedGun) e = UINT8_MAX;
+  p.bestStreak = UINT16_MAX;
+  p.bestRarity = UINT8_MAX;
+  p.achievements = p.guns = UINT32_MAX;
+  p.marketBought = UINT8_MAX;
+  Calls calls;
+  for (int tab = 0; tab < 5; tab++) {
+    HubOpenTab(tab);
+    Frame(p, calls.Make());
+  }
+  HubDebugOpen(p, 0);
+  EXPECT_TRUE(HubOpeningPeek().active);
+  for (int f = 0; f < 3; f++) Frame(p, calls.Make(), 3.0f);
+  EXPECT_TRUE(HubOpeningPeek().finished);
+  EXPECT_EQ(calls.changes, 0);
+}
+
 TEST_F(HubWindow, OpeningRunsOnFrameStepsAndLandsOnTheRolledSkin) {
   Profile p = HubReviewProfile();
   p.cases[2] = 1;
@@ -341,38 +370,74 @@ TEST_F(HubWindow, BuyingAGunAndACaseThroughClicks) {
 
 // ---- The game with --hubopen ----------------------------------------------------------------
 
-TEST(HubGame, HubOpenSpendsTheCaseAndTheExitSavesTheSkin) {
-  const std::string dir = TempDir("hubopen");
-  ASSERT_FALSE(dir.empty());
+// A copy of the game in a folder of its own (its data folder) with a profile that holds one
+// case of kind 1.
+std::string GameCopy(const char* tag, const Profile& start) {
+  const std::string dir = TempDir(tag);
+  if (dir.empty()) return "";
+  const std::string bytes = ReadFile(KES_GAME_EXE);
   const std::string exe = dir + "/kestrune";
-  {
-    const std::string bytes = ReadFile(KES_GAME_EXE);
-    ASSERT_FALSE(bytes.empty());
-    FILE* f = std::fopen(exe.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    chmod(exe.c_str(), 0755);
+  FILE* f = std::fopen(exe.c_str(), "wb");
+  if (!f) return "";
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  chmod(exe.c_str(), 0755);
+  if (bytes.empty() || !SaveProfile(dir + "/profile.dat", start)) return "";
+  return dir;
+}
+
+Image LoadPng(const std::string& path) {
+  Image img;
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
+  if (data) {
+    img.px.assign(data, data + static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 4);
+    stbi_image_free(data);
   }
+  return img;
+}
+
+TEST(HubGame, HubOpenSpendsTheCaseSavesTheSkinAndRecordsTheSameReelEveryRun) {
   Profile start = HubReviewProfile();
   start.cases[1] = 1;
-  ASSERT_TRUE(SaveProfile(dir + "/profile.dat", start));
-  const std::string cmd = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ./kestrune --size 640 360 --hubopen 1 --frames 8 --shot hub.png >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  Profile after;
-  std::string err;
-  ASSERT_TRUE(LoadProfile(dir + "/profile.dat", after, err)) << err;
-  EXPECT_EQ(after.cases[1], 0);
-  EXPECT_EQ(after.casesOpened, start.casesOpened + 1);
-  int gained = 0;
-  for (int s = 0; s < kSkinCount; s++) {
-    if (after.skins[s] == start.skins[s]) continue;
-    EXPECT_EQ(kSkins[s].caseKind, 1) << s;
-    gained++;
+  const std::string a = GameCopy("hubopen_a", start), b = GameCopy("hubopen_b", start);
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  // Both recordings at once; the first frame is not recorded, three are.
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ./kestrune --size 640 360 "
+                          "--hubopen 1 --frames 1 --rec 3 >/dev/null 2>&1";
+  const std::string cmd = "(cd '" + a + "' && " + run + ") & (cd '" + b + "' && " + run + ") & wait";
+  std::system(cmd.c_str());
+
+  Profile after[2];
+  for (int i = 0; i < 2; i++) {
+    const std::string& dir = i == 0 ? a : b;
+    std::string err;
+    ASSERT_TRUE(LoadProfile(dir + "/profile.dat", after[i], err)) << dir << ": " << err;
+    EXPECT_EQ(after[i].cases[1], 0);
+    EXPECT_EQ(after[i].casesOpened, start.casesOpened + 1);
+    int gained = 0;
+    for (int s = 0; s < kSkinCount; s++) {
+      if (after[i].skins[s] == start.skins[s]) continue;
+      EXPECT_EQ(kSkins[s].caseKind, 1) << s;
+      gained++;
+    }
+    // A new skin, or a duplicate paid in coins.
+    EXPECT_TRUE(gained == 1 || after[i].coins > start.coins);
   }
-  // A new skin, or a duplicate paid in coins.
-  EXPECT_TRUE(gained == 1 || after.coins > start.coins);
-  EXPECT_FALSE(ReadFile(dir + "/hub.png").empty());
+  // The same skin was rolled, and the reel's band looks the same in the third frame.
+  for (int s = 0; s < kSkinCount; s++) EXPECT_EQ(after[0].skins[s], after[1].skins[s]) << s;
+  EXPECT_EQ(after[0].coins, after[1].coins);
+  const Image fa = LoadPng(a + "/f0003.png"), fb = LoadPng(b + "/f0003.png");
+  ASSERT_EQ(fa.w, 640);
+  ASSERT_EQ(fb.w, 640);
+  const float S = 0.6f, midY = 140 * S + (360 - 230 * S) * 0.38f;
+  int differ = 0;
+  for (int y = static_cast<int>(midY - 66 * S); y < static_cast<int>(midY + 66 * S); y++)
+    for (int x = 30; x < 610; x++) differ += !Near(fa.At(x, y), fb.At(x, y), 0);
+  EXPECT_EQ(differ, 0);
+  std::filesystem::remove_all(a);
+  std::filesystem::remove_all(b);
 }
 
 }  // namespace
