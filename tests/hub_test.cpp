@@ -313,6 +313,44 @@ TEST_F(HubWindow, OpeningRunsOnFrameStepsAndLandsOnTheRolledSkin) {
   EXPECT_TRUE(Frame(p, calls.Make(), 0.1f, w, h));
   Release(geriX, geriY);
   Frame(p, calls.Make(), 0.1f, w, h);
+
+  // With another case of the kind, "Bir Tane Daha Aç" under the result starts the next one.
+  p.cases[2] = 1;
+  const float againX = cx - 8 * S - 105 * S, againY = midY + 68 * S + 12 * S + 150 * S + 12 * S + 22 * S;
+  Click(againX, againY);
+  Frame(p, calls.Make(), 0.1f, w, h);
+  Release(againX, againY);
+  EXPECT_TRUE(HubBusy());
+  EXPECT_EQ(p.cases[2], 0);
+  EXPECT_EQ(calls.changes, 1);
+  EXPECT_EQ(HubOpeningPeek().reel[kReelWinCell], HubOpeningPeek().skin);
+}
+
+TEST_F(HubWindow, SkinsGridScrollsWithTheWheel) {
+  Profile p = HubReviewProfile();
+  Calls calls;
+  HubOpenTab(1);
+  // The rifle tab: more skins than fit three rows of five at 960x540.
+  const float S = kS;
+  const float tabX = 40 * S + 520 * S / 2, tabY = 140 * S + 19 * S;
+  Click(tabX, tabY);
+  Frame(p, calls.Make());
+  Release(tabX, tabY);
+  const int tileX = static_cast<int>(356 * S + 30 * S), tileY = static_cast<int>(194 * S + 1);
+  const Color gold{255, 210, 90, 255};
+  ScriptMouseMove(700, 300);
+  Image img = Shot(p, calls.Make());
+  // The equipped rifle skin leads the grid.
+  EXPECT_COLOR(img, tileX, tileY, gold);
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -1;
+  e.wheel.preciseY = -1;
+  SDL_PushEvent(&e);
+  Frame(p, calls.Make());
+  img = Shot(p, calls.Make());
+  EXPECT_FALSE(Near(img.At(tileX, tileY), gold)) << "the grid did not scroll";
+  EXPECT_EQ(calls.changes, 0);
 }
 
 TEST_F(HubWindow, BuyingAGunAndACaseThroughClicks) {
