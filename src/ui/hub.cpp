@@ -285,9 +285,7 @@ void DrawProfileTab(const Profile& p, Rectangle a, float S) {
 
 void DrawSkinsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   static const char* const slots[3] = {"Tabanca", "Tüfek", "Keskin Nişancı"};
-  const int chosen = Segmented({40 * S, 140 * S, 520 * S, 38 * S}, slots, 3, g_skinSlot);
-  if (chosen != g_skinSlot) SfxPlay2D(SfxClick, 0.5f);
-  g_skinSlot = std::clamp(chosen, 0, 2);
+  g_skinSlot = std::clamp(Segmented({40 * S, 140 * S, 520 * S, 38 * S}, slots, 3, g_skinSlot), 0, 2);
   const int slot = g_skinSlot;
 
   // The equipped skin on the left.
@@ -444,10 +442,7 @@ void DrawCasesTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
     Txt(buf, tx, r.y + 42 * S, 16 * S, p.cases[k] > 0 ? Color{140, 230, 140, 255} : Color{150, 150, 150, 255});
     std::snprintf(buf, sizeof buf, "%d jeton", kCasePrice);
     Txt(buf, tx, r.y + 68 * S, 13 * S, kGold);
-    if (hover && IsMouseButtonPressed(MOUSE_BUTTON_LEFT) && k != g_caseKind) {
-      g_caseKind = k;
-      SfxPlay2D(SfxClick, 0.5f);
-    }
+    if (hover && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) g_caseKind = k;
   }
 
   // What the chosen case holds, the rarest first.
@@ -708,7 +703,6 @@ bool HubDraw(Profile& p, int w, int h, float S, double now, float dt, const HubC
     if (hover && i != g_tab && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) {
       CancelOpening();
       g_tab = i;
-      SfxPlay2D(SfxClick, 0.5f);
     }
   }
 
