@@ -81,7 +81,8 @@ TEST(HubSkins, OwnedFirstThenRarestInTableOrder) {
     EXPECT_EQ(kSkins[order[i]].slot, 0);
     if (i > 3) {
       const int a = order[i - 1], b = order[i];
-      EXPECT_TRUE(kSkins[a].rarity > kSkins[b].rarity || (kSkins[a].rarity == kSkins[b].rarity && a < b))
+      EXPECT_TRUE(kSkins[a].rarity > kSkins[b].rarity ||
+                  (kSkins[a].rarity == kSkins[b].rarity && a < b))
           << a << " before " << b;
     }
   }
@@ -174,7 +175,9 @@ class HubWindow : public ::testing::Test {
 };
 
 Color Over(Color top, Color under) {
-  auto ch = [&](uint8_t t, uint8_t u) { return static_cast<uint8_t>((t * top.a + u * (255 - top.a)) / 255); };
+  auto ch = [&](uint8_t t, uint8_t u) {
+    return static_cast<uint8_t>((t * top.a + u * (255 - top.a)) / 255);
+  };
   return {ch(top.r, under.r), ch(top.g, under.g), ch(top.b, under.b), 255};
 }
 
@@ -279,7 +282,8 @@ TEST_F(HubWindow, OpeningRunsOnFrameStepsAndLandsOnTheRolledSkin) {
     BeginUiFrame(dt, kBg);
     HubDraw(p, w, h, S, 0, dt, calls.Make());
     if (HubOpeningPeek().finished)
-      atStop = ShootFrame(std::string(KES_BUILD_DIR) + "/hub_test_stop_" + std::to_string(getpid()) + ".png");
+      atStop = ShootFrame(std::string(KES_BUILD_DIR) + "/hub_test_stop_" +
+                          std::to_string(getpid()) + ".png");
     else
       EndDrawing();
   }
@@ -304,7 +308,8 @@ TEST_F(HubWindow, OpeningRunsOnFrameStepsAndLandsOnTheRolledSkin) {
   EXPECT_COLOR(atStop, mx, static_cast<int>(top - 5), marker);
   EXPECT_COLOR(atStop, mx, static_cast<int>(midY + 34), marker);
   const Rgb rc = RarityColor(kSkins[v.skin].rarity);
-  EXPECT_COLOR(atStop, mx + 5, static_cast<int>(midY + 60 * S - 1.5f), (Color{rc.r, rc.g, rc.b, 255}));
+  EXPECT_COLOR(atStop, mx + 5, static_cast<int>(midY + 60 * S - 1.5f),
+               (Color{rc.r, rc.g, rc.b, 255}));
 
   // Now "Geri" answers; the confetti falls away within its longest life.
   for (int f = 0; f < 26; f++) Frame(p, calls.Make(), 0.1f, w, h);
@@ -316,7 +321,8 @@ TEST_F(HubWindow, OpeningRunsOnFrameStepsAndLandsOnTheRolledSkin) {
 
   // With another case of the kind, "Bir Tane Daha Aç" under the result starts the next one.
   p.cases[2] = 1;
-  const float againX = cx - 8 * S - 105 * S, againY = midY + 68 * S + 12 * S + 150 * S + 12 * S + 22 * S;
+  const float againX = cx - 8 * S - 105 * S,
+              againY = midY + 68 * S + 12 * S + 150 * S + 12 * S + 22 * S;
   Click(againX, againY);
   Frame(p, calls.Make(), 0.1f, w, h);
   Release(againX, againY);
@@ -442,9 +448,11 @@ TEST(HubGame, HubOpenSpendsTheCaseSavesTheSkinAndRecordsTheSameReelEveryRun) {
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   // Both recordings at once; the first frame is not recorded, three are.
-  const std::string run = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ./kestrune --size 640 360 "
-                          "--hubopen 1 --frames 1 --rec 3 >/dev/null 2>&1";
-  const std::string cmd = "(cd '" + a + "' && " + run + ") & (cd '" + b + "' && " + run + ") & wait";
+  const std::string run =
+      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ./kestrune --size 640 360 "
+      "--hubopen 1 --frames 1 --rec 3 >/dev/null 2>&1";
+  const std::string cmd =
+      "(cd '" + a + "' && " + run + ") & (cd '" + b + "' && " + run + ") & wait";
   std::system(cmd.c_str());
 
   Profile after[2];

@@ -1,7 +1,8 @@
 // Kestrune hub review tool: draws each tab of the hub for the review profile of hubview.h
 // over the menu's backdrop and saves one picture per tab, or records a case opening frame by
 // frame at 30 frames a second, so the screens can be looked at without playing.
-//   hubview [--size W H] [--out DIR] [--tab N]... [--open KIND [--frames N]] [--font auto|none|PATH]
+//   hubview [--size W H] [--out DIR] [--tab N]... [--open KIND [--frames N]] [--font
+//   auto|none|PATH]
 // Pictures are DIR/hub_<tab>_<W>x<H>.png; a recording is DIR/hub_open_<W>x<H>_<NNNN>.png.
 #include "hubview.h"
 
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
       HubOpenTab(t);
       // A few frames first, so the widgets' hover and slide animations settle.
       for (int i = 0; i < 3; i++) Frame(p, opt, 1.0f / 30, "");
-      if (!Frame(p, opt, 1.0f / 30, opt.out + "/hub_" + kTabNames[t] + "_" + size + ".png")) status = 1;
+      if (!Frame(p, opt, 1.0f / 30, opt.out + "/hub_" + kTabNames[t] + "_" + size + ".png"))
+        status = 1;
     }
   }
   UiShutdown();

@@ -62,8 +62,8 @@ Color Rgba(Rgb c, int a = 255) {
   return {c.r, c.g, c.b, static_cast<uint8_t>(std::clamp(a, 0, 255))};
 }
 Color Hex(uint32_t rgb, int a = 255) {
-  return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
-          static_cast<uint8_t>(a)};
+  return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+          static_cast<uint8_t>(rgb), static_cast<uint8_t>(a)};
 }
 Color Scaled(Color c, float f) {
   auto ch = [f](uint8_t v) { return static_cast<uint8_t>(std::min(255.0f, v * f)); };
@@ -91,7 +91,9 @@ void Message(const HubCallbacks& cb, const char* text) {
   if (cb.onMessage) cb.onMessage(text);
 }
 
-bool Owns(const Profile& p, int skin) { return skin >= 0 && skin < kSkinCount && p.skins[skin] > 0; }
+bool Owns(const Profile& p, int skin) {
+  return skin >= 0 && skin < kSkinCount && p.skins[skin] > 0;
+}
 bool OwnsGun(const Profile& p, int gun) { return gun >= 0 && gun < 32 && ((p.guns >> gun) & 1u); }
 
 const char* SlotName(int slot) {
@@ -166,9 +168,12 @@ bool Card(Rectangle r, int skin, bool owned, bool equipped, int copies, float S)
   DrawRectangleRec(r, {24, 27, 32, 245});
   Gradient(r, Rgba(rc, owned ? 46 : 18), Rgba(rc, 0));
   DrawRectangleRec({r.x, r.y + r.height - 4 * S, r.width, 4 * S}, Rgba(rc, owned ? 255 : 80));
-  if (equipped) DrawRectangleLinesEx(r, 2.5f, {255, 210, 90, 255});
-  else DrawRectangleLinesEx(r, 1, {255, 255, 255, static_cast<uint8_t>(hover ? 110 : 28)});
-  DrawGunIcon({r.x + 6 * S, r.y + 6 * S, r.width - 12 * S, r.height - 40 * S}, skin, owned ? 1.0f : 0.5f, -1);
+  if (equipped)
+    DrawRectangleLinesEx(r, 2.5f, {255, 210, 90, 255});
+  else
+    DrawRectangleLinesEx(r, 1, {255, 255, 255, static_cast<uint8_t>(hover ? 110 : 28)});
+  DrawGunIcon({r.x + 6 * S, r.y + 6 * S, r.width - 12 * S, r.height - 40 * S}, skin,
+              owned ? 1.0f : 0.5f, -1);
   Txt(s.name, r.x + 7 * S, r.y + r.height - 28 * S, 13 * S,
       owned ? Color{235, 235, 235, 255} : Color{120, 120, 120, 255});
   if (!owned) {
@@ -209,7 +214,8 @@ void DrawProfileTab(const Profile& p, Rectangle a, float S) {
   } else {
     const float f = need > 0 ? std::clamp(static_cast<float>(into) / need, 0.0f, 1.0f) : 0;
     DrawRectangleRec({bar.x, bar.y, bar.width * f, bar.height}, rank);
-    std::snprintf(buf, sizeof buf, "%u / %u XP", static_cast<unsigned>(into), static_cast<unsigned>(need));
+    std::snprintf(buf, sizeof buf, "%u / %u XP", static_cast<unsigned>(into),
+                  static_cast<unsigned>(need));
   }
   TxtC(buf, bar.x + bar.width / 2, bar.y + 2 * S, 14 * S, kWhite);
   y += 30 * S;
@@ -230,24 +236,24 @@ void DrawProfileTab(const Profile& p, Rectangle a, float S) {
   Txt("İstatistikler", x, y, 18 * S, kAccent);
   y += 34 * S;
   char kd[32];
-  if (p.deaths == 0) std::snprintf(kd, sizeof kd, "%u", p.kills);
-  else std::snprintf(kd, sizeof kd, "%.2f", static_cast<double>(p.kills) / p.deaths);
+  if (p.deaths == 0)
+    std::snprintf(kd, sizeof kd, "%u", p.kills);
+  else
+    std::snprintf(kd, sizeof kd, "%.2f", static_cast<double>(p.kills) / p.deaths);
   char games[40];
   std::snprintf(games, sizeof games, "%u / %u", p.matches, p.wins);
-  const std::pair<const char*, uint32_t> rows[] = {{"Öldürme", p.kills},
-                                                  {"Ölüm", p.deaths},
-                                                  {"K/D", 0},
-                                                  {"Kafadan vuruş", p.headshots},
-                                                  {"Maç / Galibiyet", 0},
-                                                  {"En iyi seri", p.bestStreak},
-                                                  {"Açılan kasa", p.casesOpened},
-                                                  {"En nadir skin", 0}};
+  const std::pair<const char*, uint32_t> rows[] = {
+      {"Öldürme", p.kills},           {"Ölüm", p.deaths},     {"K/D", 0},
+      {"Kafadan vuruş", p.headshots}, {"Maç / Galibiyet", 0}, {"En iyi seri", p.bestStreak},
+      {"Açılan kasa", p.casesOpened}, {"En nadir skin", 0}};
   for (int i = 0; i < 8; i++) {
     Txt(rows[i].first, x, y, 16 * S, {190, 190, 190, 255});
     const char* value = buf;
     Color col = kWhite;
-    if (i == 2) value = kd;
-    else if (i == 4) value = games;
+    if (i == 2)
+      value = kd;
+    else if (i == 4)
+      value = games;
     else if (i == 7) {
       value = RarityName(p.bestRarity);
       col = Rgba(RarityColor(p.bestRarity));
@@ -267,13 +273,14 @@ void DrawProfileTab(const Profile& p, Rectangle a, float S) {
   const float colW = (ach.width - 32 * S - 8 * S) / 2;
   for (int i = 0; i < kAchCount; i++) {
     const bool on = (p.achievements >> i) & 1u;
-    const Rectangle e{ach.x + 16 * S + (i % 2) * (colW + 8 * S), ach.y + 44 * S + (i / 2) * rh, colW,
-                      rh - 5 * S};
+    const Rectangle e{ach.x + 16 * S + (i % 2) * (colW + 8 * S), ach.y + 44 * S + (i / 2) * rh,
+                      colW, rh - 5 * S};
     DrawRectangleRec(e, on ? Color{48, 40, 16, 255} : Color{26, 28, 33, 255});
     DrawRectangleLinesEx(e, 1, on ? Color{255, 200, 80, 200} : Color{255, 255, 255, 20});
     const float ts = std::min(16 * S, e.height * 0.42f), ds = std::min(13 * S, e.height * 0.34f);
     const float ty = e.y + (e.height - ts - ds - 3 * S) / 2;
-    Txt(kAch[i].name, e.x + 10 * S, ty, ts, on ? Color{255, 215, 110, 255} : Color{170, 170, 170, 255});
+    Txt(kAch[i].name, e.x + 10 * S, ty, ts,
+        on ? Color{255, 215, 110, 255} : Color{170, 170, 170, 255});
     Txt(kAch[i].desc, e.x + 10 * S, ty + ts + 3 * S, ds,
         on ? Color{225, 225, 225, 255} : Color{120, 120, 120, 255});
     std::snprintf(buf, sizeof buf, "+%d", kAch[i].reward);
@@ -285,7 +292,8 @@ void DrawProfileTab(const Profile& p, Rectangle a, float S) {
 
 void DrawSkinsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   static const char* const slots[3] = {"Tabanca", "Tüfek", "Keskin Nişancı"};
-  g_skinSlot = std::clamp(Segmented({40 * S, 140 * S, 520 * S, 38 * S}, slots, 3, g_skinSlot), 0, 2);
+  g_skinSlot =
+      std::clamp(Segmented({40 * S, 140 * S, 520 * S, 38 * S}, slots, 3, g_skinSlot), 0, 2);
   const int slot = g_skinSlot;
 
   // The equipped skin on the left.
@@ -299,7 +307,8 @@ void DrawSkinsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   const float previewH = left.height * 0.6f - 24 * S;
   int gun = p.equippedGun[slot];
   if (gun >= kGunCount || kGuns[gun].slot != slot) gun = slot;
-  DrawGunPreview3D({left.x + 14 * S, left.y + 14 * S, left.width - 28 * S, previewH}, gun, eq, UiClock(), 1);
+  DrawGunPreview3D({left.x + 14 * S, left.y + 14 * S, left.width - 28 * S, previewH}, gun, eq,
+                   UiClock(), 1);
   float y = left.y + left.height * 0.6f;
   const float x = left.x + 18 * S;
   Txt("KUŞANILAN", x, y, 13 * S, {150, 150, 150, 255});
@@ -308,7 +317,8 @@ void DrawSkinsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   y += 32 * S;
   Txt(RarityName(es.rarity), x, y, 18 * S, Rgba(rc));
   y += 24 * S;
-  if (es.caseKind >= 0 && es.caseKind < kCaseKinds) Txt(kCases[es.caseKind].name, x, y, 14 * S, {140, 140, 140, 255});
+  if (es.caseKind >= 0 && es.caseKind < kCaseKinds)
+    Txt(kCases[es.caseKind].name, x, y, 14 * S, {140, 140, 140, 255});
   Txt("Seçtiğin skin maçta herkes tarafından görülür", x, left.y + left.height - 24 * S, 12 * S,
       {120, 120, 120, 255});
 
@@ -357,9 +367,11 @@ void DrawGunRow(Profile& p, int gun, Rectangle r, float S, const HubCallbacks& c
     DrawRectangleRec(r, {24, 27, 32, 245});
     DrawRectangleLinesEx(r, 1, {255, 255, 255, 22});
   }
-  DrawGunIcon({r.x + 4 * S, r.y + 3 * S, 70 * S, r.height - 6 * S}, p.equippedSkin[slot], owned ? 1.0f : 0.4f, gun);
+  DrawGunIcon({r.x + 4 * S, r.y + 3 * S, 70 * S, r.height - 6 * S}, p.equippedSkin[slot],
+              owned ? 1.0f : 0.4f, gun);
   char buf[64];
-  const float nameSize = std::min(16 * S, r.height * 0.34f), statSize = std::min(12 * S, r.height * 0.26f);
+  const float nameSize = std::min(16 * S, r.height * 0.34f),
+              statSize = std::min(12 * S, r.height * 0.26f);
   const float ty = r.y + (r.height - nameSize - statSize - 4 * S) / 2;
   Txt(g.name, r.x + 82 * S, ty, nameSize, owned ? kWhite : Color{150, 150, 150, 255});
   HubGunStats(gun, buf, sizeof buf);
@@ -368,7 +380,8 @@ void DrawGunRow(Profile& p, int gun, Rectangle r, float S, const HubCallbacks& c
   const float bh = std::min(30 * S, r.height - 8 * S);
   const Rectangle b{r.x + r.width - 88 * S, r.y + (r.height - bh) / 2, 82 * S, bh};
   if (equipped) {
-    TxtC("Kuşanılan", b.x + b.width / 2, b.y + (b.height - 14 * S) / 2, 14 * S, {255, 215, 110, 255});
+    TxtC("Kuşanılan", b.x + b.width / 2, b.y + (b.height - 14 * S) / 2, 14 * S,
+         {255, 215, 110, 255});
   } else if (owned) {
     if (Button(b, "Kuşan", true, false) && EquipGun(p, gun)) {
       SfxPlay2D(SfxClick, 0.7f);
@@ -392,7 +405,8 @@ void DrawGunRow(Profile& p, int gun, Rectangle r, float S, const HubCallbacks& c
 }
 
 void DrawGunsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
-  static const char* const heads[3] = {"Yan Silah (tuş 1)", "Ana Silah (tuş 2)", "Keskin Nişancı (tuş 3)"};
+  static const char* const heads[3] = {"Yan Silah (tuş 1)", "Ana Silah (tuş 2)",
+                                       "Keskin Nişancı (tuş 3)"};
   const float fr[3] = {0.3f, 0.4f, 0.3f};
   float x = a.x;
   for (int slot = 0; slot < 3; slot++) {
@@ -409,7 +423,8 @@ void DrawGunsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
     const float top = panel.y + 40 * S, avail = panel.height - 48 * S;
     const float rh = n > 0 ? std::min(64 * S, avail / n) : 0;
     for (int i = 0; i < n; i++)
-      DrawGunRow(p, guns[i], {panel.x + 8 * S, top + i * rh, panel.width - 16 * S, rh - 5 * S}, S, cb);
+      DrawGunRow(p, guns[i], {panel.x + 8 * S, top + i * rh, panel.width - 16 * S, rh - 5 * S}, S,
+                 cb);
   }
 }
 
@@ -417,7 +432,8 @@ void DrawGunsTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
 
 void DrawCaseIcon(Rectangle r, Color c) {
   DrawRectangleRec({r.x, r.y + r.height * 0.3f, r.width, r.height * 0.7f}, Scaled(c, 0.55f));
-  DrawRectangleRec({r.x - r.width * 0.04f, r.y, r.width * 1.08f, r.height * 0.32f}, Scaled(c, 0.9f));
+  DrawRectangleRec({r.x - r.width * 0.04f, r.y, r.width * 1.08f, r.height * 0.32f},
+                   Scaled(c, 0.9f));
   DrawRectangleRec({r.x + r.width * 0.43f, r.y, r.width * 0.14f, r.height}, {240, 230, 190, 255});
 }
 
@@ -439,7 +455,8 @@ void DrawCasesTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
     const float tx = r.x + 90 * S;
     Txt(kCases[k].name, tx, r.y + 12 * S, 20 * S, kWhite);
     std::snprintf(buf, sizeof buf, "Elinde: %d", p.cases[k]);
-    Txt(buf, tx, r.y + 42 * S, 16 * S, p.cases[k] > 0 ? Color{140, 230, 140, 255} : Color{150, 150, 150, 255});
+    Txt(buf, tx, r.y + 42 * S, 16 * S,
+        p.cases[k] > 0 ? Color{140, 230, 140, 255} : Color{150, 150, 150, 255});
     std::snprintf(buf, sizeof buf, "%d jeton", kCasePrice);
     Txt(buf, tx, r.y + 68 * S, 13 * S, kGold);
     if (hover && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) g_caseKind = k;
@@ -458,14 +475,17 @@ void DrawCasesTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   int skins[kSkinCount];
   const int n = std::min(CaseSkinCount(kind), kSkinCount);
   for (int i = 0; i < n; i++) skins[i] = CaseSkinAt(kind, i);
-  std::stable_sort(skins, skins + n, [](int l, int r) { return kSkins[l].rarity > kSkins[r].rarity; });
+  std::stable_sort(skins, skins + n,
+                   [](int l, int r) { return kSkins[l].rarity > kSkins[r].rarity; });
   const int cols = 4, rows = (n + cols - 1) / cols;
-  const Rectangle grid{panel.x + 16 * S, panel.y + 48 * S, panel.width - 32 * S, panel.height - 48 * S - 74 * S};
+  const Rectangle grid{panel.x + 16 * S, panel.y + 48 * S, panel.width - 32 * S,
+                       panel.height - 48 * S - 74 * S};
   const float tw = (grid.width - 8 * S * (cols - 1)) / cols;
   const float th = rows > 0 ? std::min(104 * S, (grid.height - 8 * S * (rows - 1)) / rows) : 0;
   for (int i = 0; i < n; i++) {
     const int skin = skins[i];
-    const Rectangle t{grid.x + (i % cols) * (tw + 8 * S), grid.y + (i / cols) * (th + 8 * S), tw, th};
+    const Rectangle t{grid.x + (i % cols) * (tw + 8 * S), grid.y + (i / cols) * (th + 8 * S), tw,
+                      th};
     Card(t, skin, Owns(p, skin), p.equippedSkin[kSkins[skin].slot] == skin, p.skins[skin], S);
   }
 
@@ -529,8 +549,10 @@ void DrawConfetti(float S) {
 
 void DrawOpening(Profile& p, Rectangle a, float S, float dt, const HubCallbacks& cb) {
   // Reel time: the frame loop's steps, except the step of the frame the opening began in.
-  if (g_op.fresh) g_op.fresh = false;
-  else if (dt > 0 && !g_op.finished) g_op.elapsed += dt;
+  if (g_op.fresh)
+    g_op.fresh = false;
+  else if (dt > 0 && !g_op.finished)
+    g_op.elapsed += dt;
   const float f = std::min(1.0f, g_op.elapsed / g_op.duration);
   const float pos = ReelPos();
   if (f < 1) {
@@ -571,11 +593,13 @@ void DrawOpening(Profile& p, Rectangle a, float S, float dt, const HubCallbacks&
   }
   const float fade = a.width * 0.18f;
   DrawRectangleGradientH(I(a.x), I(bandTop), I(fade), I(bandH + 1), band, WithAlpha(band, 0));
-  DrawRectangleGradientH(I(a.x + a.width - fade), I(bandTop), I(fade + 1), I(bandH + 1), WithAlpha(band, 0), band);
+  DrawRectangleGradientH(I(a.x + a.width - fade), I(bandTop), I(fade + 1), I(bandH + 1),
+                         WithAlpha(band, 0), band);
   EndScissorMode();
   const Color marker{255, 205, 70, 255};
   DrawRectangleRec({cx - 1.5f * S, bandTop, 3 * S, bandH}, marker);
-  DrawTriangle({cx - 11 * S, bandTop - 16 * S}, {cx, bandTop - 2 * S}, {cx + 11 * S, bandTop - 16 * S}, marker);
+  DrawTriangle({cx - 11 * S, bandTop - 16 * S}, {cx, bandTop - 2 * S},
+               {cx + 11 * S, bandTop - 16 * S}, marker);
 
   const float below = bandTop + bandH;
   if (!g_op.finished) {
@@ -587,7 +611,7 @@ void DrawOpening(Profile& p, Rectangle a, float S, float dt, const HubCallbacks&
     DrawRectangleRec(panel, {18, 20, 26, 245});
     DrawRectangleLinesEx(panel, 2, Rgba(rc));
     DrawGunIcon({panel.x + 12 * S, panel.y + 14 * S, 150 * S, panel.height - 28 * S}, g_op.skin,
-               std::min(1.0f, g_op.resultT * 3), -1);
+                std::min(1.0f, g_op.resultT * 3), -1);
     const float tx = panel.x + 178 * S;
     const SkinDef& s = kSkins[g_op.skin];
     Txt(RarityName(rarity), tx, panel.y + 16 * S, 18 * S, Rgba(rc));
@@ -627,8 +651,8 @@ void DrawMarketTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
   char buf[128];
 
   Txt("GECE PAZARI", a.x, a.y + 2 * S, 26 * S, {190, 150, 255, 255});
-  std::snprintf(buf, sizeof buf, "Sana özel 6 indirimli skin  •  Yenilenmesine %02d:%02d:%02d", left / 3600,
-                left / 60 % 60, left % 60);
+  std::snprintf(buf, sizeof buf, "Sana özel 6 indirimli skin  •  Yenilenmesine %02d:%02d:%02d",
+                left / 3600, left / 60 % 60, left % 60);
   TxtR(buf, a.x + a.width, a.y + 8 * S, 17 * S, {200, 200, 200, 255});
   std::snprintf(buf, sizeof buf, "Jeton: %u", p.coins);
   Txt(buf, a.x + 280 * S, a.y + 8 * S, 18 * S, kGold);
@@ -649,7 +673,8 @@ void DrawMarketTab(Profile& p, Rectangle a, float S, const HubCallbacks& cb) {
     std::snprintf(buf, sizeof buf, "-%d%%", o.discount);
     TxtR(buf, r.x + r.width - 12 * S, r.y + 8 * S, 22 * S, {255, 110, 140, 255});
     const float iconY = r.y + 34 * S;
-    DrawGunIcon({r.x + r.width * 0.15f, iconY, r.width * 0.7f, r.height * 0.4f}, skin, gone ? 0.4f : 1.0f, -1);
+    DrawGunIcon({r.x + r.width * 0.15f, iconY, r.width * 0.7f, r.height * 0.4f}, skin,
+                gone ? 0.4f : 1.0f, -1);
     const float ny = iconY + r.height * 0.4f + 4 * S;
     TxtC(s.name, r.x + r.width / 2, ny, 21 * S, gone ? Color{150, 150, 150, 255} : kWhite);
     TxtC(SlotName(s.slot), r.x + r.width / 2, ny + 25 * S, 13 * S, {150, 150, 150, 255});
@@ -696,8 +721,10 @@ bool HubDraw(Profile& p, int w, int h, float S, double now, float dt, const HubC
     const Rectangle r{40 * S + i * (170 * S + 8 * S), 84 * S, 170 * S, 42 * S};
     const bool hover = !busy && Hovered(r);
     Color c{40, 44, 52, 255};
-    if (i == g_tab) c = {200, 130, 20, 255};
-    else if (hover) c = {70, 76, 88, 255};
+    if (i == g_tab)
+      c = {200, 130, 20, 255};
+    else if (hover)
+      c = {70, 76, 88, 255};
     DrawRectangleRounded(r, 0.18f, 6, c);
     TxtC(tabs[i], r.x + r.width / 2, r.y + (r.height - 21 * S) / 2, 21 * S, kWhite);
     if (hover && i != g_tab && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) {
@@ -712,8 +739,10 @@ bool HubDraw(Profile& p, int w, int h, float S, double now, float dt, const HubC
     case 1: DrawSkinsTab(p, content, S, cb); break;
     case 2: DrawGunsTab(p, content, S, cb); break;
     case 3:
-      if (g_op.active) DrawOpening(p, content, S, dt, cb);
-      else DrawCasesTab(p, content, S, cb);
+      if (g_op.active)
+        DrawOpening(p, content, S, dt, cb);
+      else
+        DrawCasesTab(p, content, S, cb);
       break;
     default: DrawMarketTab(p, content, S, cb); break;
   }

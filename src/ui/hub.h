@@ -40,14 +40,14 @@ struct HubOpeningView {
   bool active = false;
   bool finished = false;
   int kind = 0;
-  int skin = 0;          // the skin won
+  int skin = 0;  // the skin won
   bool duplicate = false;
   int dupCoins = 0;
-  float elapsed = 0;     // seconds of reel time so far
-  float stop = 0;        // reel position the marker ends at
-  float pos = 0;         // reel position now
+  float elapsed = 0;  // seconds of reel time so far
+  float stop = 0;     // reel position the marker ends at
+  float pos = 0;      // reel position now
   int reel[kReelCells] = {};
-  int confetti = 0;      // pieces alive
+  int confetti = 0;  // pieces alive
 };
 HubOpeningView HubOpeningPeek();
 int HubTab();
