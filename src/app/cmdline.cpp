@@ -64,7 +64,7 @@ CmdLine ParseCmdLine(int argc, const char* const* argv) {
     else if (!std::strcmp(a, "--map")) { i++; if (ToInt(v, n)) SetIfIn(c.map, n, 0, 9); }
     else if (!std::strcmp(a, "--mode")) { i++; if (ToInt(v, n)) SetIfIn(c.mode, n, 0, 3); }
     else if (!std::strcmp(a, "--screen")) { i++; if (ToInt(v, n)) SetIfIn(c.screen, n, 0, 6); }
-    else if (!std::strcmp(a, "--hub")) { i++; if (ToInt(v, n)) SetIfIn(c.hub, n, 0, 3); }
+    else if (!std::strcmp(a, "--hub")) { i++; if (ToInt(v, n)) SetIfIn(c.hub, n, 0, 4); }
     else if (!std::strcmp(a, "--hubopen")) { i++; if (ToInt(v, n)) c.hubOpen = n; }
     else if (!std::strcmp(a, "--quality")) { i++; if (ToInt(v, n)) SetIfIn(c.quality, n, 0, 3); }
     else if (!std::strcmp(a, "--size")) {

@@ -25,6 +25,7 @@
 #include "profile/profile.h"
 #include "profile/profilestore.h"
 #include "sim/game.h"
+#include "ui/hub.h"
 #include "ui/ui.h"
 
 namespace {
@@ -173,6 +174,26 @@ void DrawToast(float dt) {
            Fade(kWhite, alpha));
 }
 
+// The hub over the menu's background; "Geri" saves the profile and returns to the menu.
+void DrawHubScreen(float dt) {
+  const int w = GetScreenWidth(), h = GetScreenHeight();
+  const float S = std::fmax(0.6f, h / 720.0f);
+  HubCallbacks cb;
+  cb.onChange = [] {
+    g.store.dirty = true;
+    CheckAch(g.store);
+    SaveProf(g.store);
+  };
+  cb.onMessage = [](const char* text) { ShowToast(text, 4); };
+  DrawBackdrop(w, h, UiClock(), 0.6f);
+  if (HubDraw(g.store.prof, w, h, S, NowSeconds(), dt, cb)) {
+    SaveProf(g.store);
+    g.screen = kScreenMenu;
+    UiScreenChanged();
+  }
+  DrawTransitionVeil(w, h);
+}
+
 void FrameLoop() {
   const CmdLine& c = g.cmd;
   int recorded = 0;
@@ -210,6 +231,7 @@ void FrameLoop() {
     BeginDrawing();
     ClearBackground(kBlack);
     DrawMenuBackground(now);
+    if (g.screen == kScreenHub) DrawHubScreen(dt);
     DrawToast(dt);
     if (g.settings.fps) {
       char fps[32];
@@ -289,6 +311,15 @@ int main(int argc, char** argv) {
   ResetBgWorld(g.world);
 
   ChooseFirstScreen();
+  if (c.hub >= 0) HubOpenTab(c.hub);
+  if (c.hubOpen >= 0) {
+    // A recording rolls the same reel every run: the opening's generator is seeded from the
+    // clock the recording runs on.
+    const double clock = g_fakeClock;
+    if (c.rec > 0) g_fakeClock = 100;
+    HubDebugOpen(g.store.prof, c.hubOpen);
+    g_fakeClock = clock;
+  }
 
   FrameLoop();
 
