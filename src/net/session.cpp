@@ -61,7 +61,7 @@ bool NetSession::StartHost(World& world) {
   chat.clear();
   banned.clear();
   strikes_.clear();
-  lastRelayPing = 0;
+  lastRelayPing = -1e9;
   rosterHash = 0;
   rosterBurst = kRosterBurst;
   rosterNext = 0;
@@ -106,7 +106,8 @@ void NetSession::HostSetRelay(const Addr& relay, uint32_t roomId) {
   relayRoomId = roomId;
   hostSock.relay = relay;
   hostSock.relayOn = relay.ip != 0;
-  lastRelayPing = 0;
+  // Register with the relay on the next pump, however young the process's clock is.
+  lastRelayPing = -1e9;
 }
 
 void NetSession::HostPunch(const Addr& client) {
