@@ -162,6 +162,21 @@ void ExitToMenu(App& a, const char* message) {
   if (a.store.dirty) SaveProf(a.store);
 }
 
+void LogMatchState(const App& a) {
+  const Player* p = LocalPlayer(a);
+  if (a.screen != kScreenGame || !p) {
+    TraceLog(LOG_INFO, "Kestrune: durum: menu (ekran %d)", a.screen);
+    return;
+  }
+  const int slot = std::clamp(p->slot, 0, 3);
+  TraceLog(LOG_INFO,
+           "Kestrune: durum: konum %.2f %.2f %.2f bakis %.3f %.3f can %d yuva %d mermi %d atis %d "
+           "oldurme %d olum %d sohbet %d duraklama %d",
+           p->pos.x, p->pos.y, p->pos.z, a.m.viewYaw, a.m.viewPitch, p->hp, slot, p->ammo[slot],
+           a.m.shotsFired, p->kills, p->deaths, static_cast<int>(a.session.chat.size()),
+           a.m.paused ? 1 : 0);
+}
+
 // ---- Pure parts ------------------------------------------------------------------------------
 
 InputCmd BuildCmd(MatchState& m, const FrameInput& in, bool locked) {
@@ -298,6 +313,7 @@ void HandleChatAndPause(App& a, const FrameInput& in) {
       if (static_cast<int>(m.chatText.size()) < kChatInputMax) m.chatText.push_back(c);
     if (in.backspace && !m.chatText.empty()) m.chatText.pop_back();
     if (in.enter) {
+      if (!m.chatText.empty()) TraceLog(LOG_INFO, "Kestrune: sohbet: %s", m.chatText.c_str());
       SendChat(a);
       m.chatOpen = false;
       m.chatText.clear();
@@ -315,6 +331,7 @@ void HandleChatAndPause(App& a, const FrameInput& in) {
   }
   if (in.escape) {
     m.paused = !m.paused;
+    TraceLog(LOG_INFO, "Kestrune: %s", m.paused ? "duraklatildi" : "devam");
     m.wantCursor = !m.paused;
     if (m.wantCursor) m.ignoreMouse = true;
   }
@@ -480,10 +497,15 @@ void UpdateGameWith(App& a, const FrameInput& in, float dt, double now) {
 
   const Player& p = *LocalPlayer(a);
   if (p.reloadT > 0 && !m.reloadSeen) {
+    TraceLog(LOG_INFO, "Kestrune: sarjor degisiyor (yuva %d)", p.slot);
     SfxPlay2D(SfxReload, 0.7f);
     a.hud.inspectT = 0;
   }
   m.reloadSeen = p.reloadT > 0;
+  if (p.slot != m.lastSlot) {
+    if (m.lastSlot >= 0) TraceLog(LOG_INFO, "Kestrune: silah yuvasi %d", p.slot);
+    m.lastSlot = p.slot;
+  }
 
   a.fx.Update(dt);
   SpawnWreckSmoke(a.fx, w, p.pos, dt);
@@ -560,6 +582,7 @@ void ProcessEvents(App& a, bool sounds) {
             SfxPlay3D(ShotSound(e.b), e.p0, ear, earYaw, 1.0f);
           }
         }
+        if (mine) m.shotsFired++;
         if (mine && e.b != kKnife) {
           // The same kick the simulation gives the shot, shown on the view.
           const Player& p = w.players[local];

@@ -95,6 +95,8 @@ struct MatchState {
   int heldBits = 0;                  // --keys
   int camMode = 0;                   // --cam
   bool leave = false;                // the pause overlay asked to go back to the menu
+  int shotsFired = 0;                // by the local player this match
+  int lastSlot = -1;                 // the slot in hand last frame (for the log)
 };
 
 // The application aggregate: everything that lives for the whole process.
@@ -140,6 +142,9 @@ void UpdateGameWith(App& a, const FrameInput& in, float dt, double now);
 // with `sounds`, the sound effects.
 void ProcessEvents(App& a, bool sounds);
 void ShowToast(App& a, const std::string& text, float seconds);
+// One log line with the local player's state (position, view, health, ammunition, slot,
+// shots, kills): written when a run ends, so unattended runs can be checked.
+void LogMatchState(const App& a);
 
 // ---- Pure parts ---------------------------------------------------------------------------
 // The command of one step from the held input and the counters; consumes queuedFire.

@@ -136,6 +136,19 @@ void DrawToast(float dt) {
            Fade(kWhite, alpha));
 }
 
+void SaveScreenshotKey() {
+  for (int n = 1; n < 10000; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ekran_%04d.png", n);
+    if (FileExists(name)) continue;
+    if (TakeScreenshot(name)) {
+      TraceLog(LOG_INFO, "Kestrune: ekran goruntusu kaydedildi: %s", name);
+      ShowToast("Ekran görüntüsü kaydedildi", 2);
+    }
+    return;
+  }
+}
+
 // The --act action of a match frame.
 void MatchAction(int action) {
   MatchState& m = g.m;
@@ -258,6 +271,8 @@ void FrameLoop() {
       std::snprintf(fps, sizeof fps, "%d FPS", dt > 0 ? static_cast<int>(1.0f / dt + 0.5f) : 0);
       DrawText(fps, sw - MeasureText(fps, 20) - 10, sh - 30, 20, Color{190, 196, 208, 255});
     }
+    // F12: a picture of this frame as "ekran_0001.png", the next free number.
+    if (IsKeyPressed(KEY_F12)) SaveScreenshotKey();
     EndDrawing();
     g.frame++;
     if (g.frame <= 5) TraceLog(LOG_INFO, "Kestrune: kare %d cizildi", g.frame);
@@ -351,6 +366,7 @@ int main(int argc, char** argv) {
   }
 
   FrameLoop();
+  LogMatchState(g);
 
   SaveSettings(g.settings);
   // The cloud gets this last state from the save below, made while waiting.
