@@ -119,7 +119,8 @@ bool StartLocal(App& a) {
   a.m.viewYaw = p.yaw;
   EnterGame(a);
   SaveSettings(a.settings);
-  TraceLog(LOG_INFO, "Kestrune: mac basladi (mod %d, harita %d, oyuncu %d)", cfg.mode, cfg.map, id);
+  TraceLog(LOG_INFO, "Kestrune: mac basladi (mod %d, harita %d, oyuncu %d, konum %.2f %.2f %.2f, bakis %.3f)",
+           cfg.mode, cfg.map, id, p.pos.x, p.pos.y, p.pos.z, p.yaw);
   return true;
 }
 

@@ -124,16 +124,16 @@ void OnSignedIn() {
 void DrawToast(float dt) {
   if (g.toastT <= 0) return;
   const float ui = std::fmax(0.6f, GetScreenHeight() / 720.0f);
-  const int size = static_cast<int>(20 * ui);
-  const float tw = static_cast<float>(MeasureText(g.toast.c_str(), size)) + 40 * ui;
+  // The UI font: toasts are Turkish text ("Hoş geldin", "Bölge küçülüyor!").
+  const float size = 20 * ui;
+  const float tw = TxtW(g.toast.c_str(), size) + 40 * ui;
   const float th = size + 24 * ui;
   const float age = g.toastDur - g.toastT;
   const float slide = age < 0.2f ? (1 - age / 0.2f) * 30 * ui : 0;
   const float alpha = std::fmin(g.toastT, 1.0f);
   const float x = (GetScreenWidth() - tw) / 2, y = GetScreenHeight() - 120 * ui - th / 2 + slide;
   DrawRectangleRounded(Rectangle{x, y, tw, th}, 0.4f, 8, Fade(Color{20, 24, 32, 235}, alpha));
-  DrawText(g.toast.c_str(), static_cast<int>(x + 20 * ui), static_cast<int>(y + 12 * ui), size,
-           Fade(kWhite, alpha));
+  Txt(g.toast.c_str(), x + 20 * ui, y + 12 * ui, size, Fade(kWhite, alpha));
 }
 
 void SaveScreenshotKey() {
