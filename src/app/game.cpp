@@ -12,6 +12,7 @@
 
 #include "audio/audio.h"
 #include "gfx/render.h"
+#include "gfx/scene.h"
 #include "net/nat.h"
 #include "online/cloud.h"
 #include "profile/profile.h"
@@ -125,6 +126,7 @@ bool StartLocal(App& a) {
 }
 
 void EnterGame(App& a) {
+  SceneResetViewmodel();
   a.fx.Clear();
   a.hud.Reset();
   MatchState& m = a.m;
@@ -508,8 +510,8 @@ void UpdateGameWith(App& a, const FrameInput& in, float dt, double now) {
     m.lastSlot = p.slot;
   }
 
+  UpdateAnimations(w, dt, now);
   a.fx.Update(dt);
-  SpawnWreckSmoke(a.fx, w, p.pos, dt);
   AgeFeedback(a, dt);
   UpdateFov(a, in, dt);
 
@@ -771,50 +773,6 @@ GameView ComputeGameView(const App& a, double now, int width, int height) {
 
 namespace {
 
-// Until the character drawing lands, every other living player is a block in its team's
-// colour so that a match can be played.
-void DrawPlayersStandIn(const App& a, const GameView& view, double now) {
-  const World& w = a.world;
-  BeginMode3D(view.cam);
-  for (const Player& p : w.players) {
-    if (!p.active || !p.alive) continue;
-    if (p.id == w.localId && !view.thirdPerson) continue;
-    if (p.air == 1) continue;
-    const Vec3 at = Lerped(p.prevPos, p.curPos, p.tickTime, p.tickDt, now);
-    Color c = w.cfg.mode == kModeTdm ? kTeamCol[p.team == 1 ? 1 : 0] : Color{200, 60, 60, 255};
-    const float hgt = 1.8f - 0.5f * p.crouch;
-    DrawCube(Vector3{at.x, at.y + hgt / 2, at.z}, 0.55f, hgt, 0.55f, c);
-    DrawCube(Vector3{at.x, at.y + hgt + 0.12f, at.z}, 0.3f, 0.26f, 0.3f, Color{226, 190, 160, 255});
-  }
-  for (const Vehicle& v : w.vehicles) {
-    if (!v.active) continue;
-    const Vec3 at = Lerped(v.prevPos, v.curPos, v.tickTime, v.tickDt, now);
-    const Color c = v.wreck ? Color{40, 40, 40, 255} : Color{70, 110, 70, 255};
-    if (v.kind == 1) DrawCube(Vector3{at.x, at.y + 0.6f, at.z}, 0.6f, 0.9f, 0.6f, c);
-    else DrawCube(Vector3{at.x, at.y + 0.8f, at.z}, 2.0f, 1.4f, 2.0f, c);
-  }
-  if (w.planeOn) DrawCube(V(w.planePos), 8, 2, 8, Color{180, 184, 190, 255});
-  EndMode3D();
-}
-
-// A simple first-person gun in the lower right, kicked and swaying with the HUD's values.
-void DrawViewGunStandIn(const App& a, int sw, int sh) {
-  const Player* p = LocalPlayer(a);
-  if (!p) return;
-  const HudState& h = a.hud;
-  const float s = HudScale(sh);
-  const float bob = std::sin(h.bobPhase * 2) * 6 * s;
-  const float x = sw * 0.64f + h.swayYaw * 300 * s;
-  const float y = sh * 0.70f + h.gunKick * 24 * s + std::fabs(bob) - h.swayPitch * 200 * s;
-  const int gun = HeldGun(*p);
-  const float len = gun == kKnife ? 90 * s : (kGuns[gun].slot == 2 ? 260 * s : 200 * s);
-  DrawRectangleRounded(Rectangle{x, y, len, 34 * s}, 0.3f, 6, Color{40, 42, 48, 255});
-  DrawRectangleRounded(Rectangle{x + len * 0.55f, y + 26 * s, 40 * s, sh - y}, 0.2f, 6,
-                       Color{52, 54, 60, 255});
-  DrawRectangleRounded(Rectangle{x + len * 0.62f, y + 40 * s, 90 * s, sh - y}, 0.3f, 6,
-                       Color{176, 128, 96, 255});
-}
-
 void DrawChat(const App& a, int sw, int sh, double now) {
   const float s = std::max(0.6f, sh / 720.0f);
   const MatchState& m = a.m;
@@ -919,9 +877,18 @@ void DrawPauseOverlay(App& a, int sw, int sh) {
 void DrawGame(App& a, double now) {
   const int sw = GetScreenWidth(), sh = GetScreenHeight();
   const GameView view = ComputeGameView(a, now, sw, sh);
-  DrawMapView(a.world, view.cam, now, &a.fx);
-  DrawPlayersStandIn(a, view, now);
-  if (view.viewmodel) DrawViewGunStandIn(a, sw, sh);
+  SceneView sv;
+  sv.cam = view.cam;
+  sv.localId = a.world.localId;
+  const Player* p = LocalPlayer(a);
+  sv.slot = p ? std::clamp(p->slot, 0, 3) : 1;
+  sv.yaw = a.m.viewYaw;
+  sv.pitch = a.m.viewPitch;
+  const float base = std::max(1.0f, a.settings.fov);
+  sv.ads = std::clamp((base - a.m.fovShown) / (0.15f * base), 0.0f, 1.0f);
+  sv.thirdPerson = view.thirdPerson;
+  sv.viewmodel = view.viewmodel;
+  DrawScene(a.world, sv, a.fx, a.hud, now);
   DrawHud(a.world, a.hud, a.fx, a.world.localId, now, view.cam, view.scoped);
   DrawChat(a, sw, sh, now);
   DrawResults(a, sw, sh);
