@@ -476,3 +476,42 @@ TEST(Camera, FieldOfViewAndOrbit) {
   EXPECT_TRUE(o.thirdPerson);
   EXPECT_FALSE(o.viewmodel);
 }
+
+TEST(Flow, EveryModePlaysOnEveryMapItIsAllowedOn) {
+  LoadAllModels("no-models-folder");
+  const std::string dir = TempDir("modes");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  auto app = std::make_unique<App>();
+  App& a = *app;
+  NewProfile(a.store.prof);
+  a.store.path = dir + "/profile.dat";
+  for (int mode = 0; mode <= 3; mode++) {
+    for (int map = 0; map <= 7; map++) {
+      if (mode == kModeBr && map > 0) break;  // battle royale has the island only
+      a.settings.setup.mode = mode;
+      a.settings.map = map;
+      ASSERT_TRUE(StartLocal(a)) << mode << "/" << map;
+      EXPECT_EQ(a.world.cfg.map, mode == kModeBr ? 8 : map);
+      // A second of walking, turning, firing and pressing every key.
+      for (int i = 0; i < 60; i++) {
+        FrameInput in;
+        in.forward = true;
+        in.fire = i % 20 < 10;
+        in.firePressed = i % 20 == 0;
+        in.jump = i % 30 == 0;
+        in.dx = 3;
+        in.use = i == 10;
+        in.reload = i == 20;
+        in.heal = i == 30;
+        in.drop = i == 40;
+        in.slotPressed = i == 50 ? 3 : -1;
+        UpdateGameWith(a, in, kTickDt, i * kTickDt);
+        ASSERT_EQ(a.screen, kScreenGame) << mode << "/" << map;
+      }
+      EXPECT_NEAR(a.world.clock, 1.0, 0.05) << mode << "/" << map;
+      const GameView v = ComputeGameView(a, 1, 960, 540);
+      EXPECT_TRUE(std::isfinite(v.cam.position.x) && std::isfinite(v.cam.position.y)) << mode << "/" << map;
+      ExitToMenu(a, "");
+    }
+  }
+}
