@@ -515,3 +515,40 @@ TEST(Flow, EveryModePlaysOnEveryMapItIsAllowedOn) {
     }
   }
 }
+
+TEST(Flow, BattleRoyaleJumpFromTheAircraftAndDriveAVehicle) {
+  Fixture f(kModeBr, 8);
+  App& a = f.a();
+  World& w = a.world;
+  // The countdown, then the aircraft takes everybody along its route.
+  for (int i = 0; i < 600 && w.brPhase == 0; i++) UpdateGameWith(a, Idle(), 0.1f, i * 0.1);
+  ASSERT_EQ(w.brPhase, 1);
+  ASSERT_EQ(f.Local().air, 1);
+  EXPECT_TRUE(ComputeGameView(a, 1, 960, 540).thirdPerson) << "the aircraft is seen from behind";
+  FrameInput jump = Idle();
+  jump.jump = true;
+  UpdateGameWith(a, jump, 0.02f, 100);
+  EXPECT_EQ(f.Local().air, 2) << "free fall";
+  // On the ground beside a vehicle, the use key gets in and the camera follows the vehicle.
+  int veh = -1;
+  for (int i = 0; i < kMaxVehicles && veh < 0; i++)
+    if (w.vehicles[i].active && !w.vehicles[i].wreck) veh = i;
+  ASSERT_GE(veh, 0);
+  Player& p = f.Local();
+  p.air = 0;
+  p.onGround = 1;
+  p.pos = w.vehicles[veh].pos + Vec3{2.0f, 0, 0};
+  p.vel = Vec3{};
+  FrameInput use = Idle();
+  use.use = true;
+  UpdateGameWith(a, use, 0.02f, 101);
+  ASSERT_EQ(p.vehicle, veh);
+  const GameView v = ComputeGameView(a, 101, 960, 540);
+  EXPECT_TRUE(v.thirdPerson);
+  EXPECT_FALSE(v.viewmodel);
+  FrameInput drive = Idle();
+  drive.forward = true;
+  const Vec3 from = w.vehicles[veh].pos;
+  for (int i = 0; i < 60; i++) UpdateGameWith(a, drive, 1.0f / 30, 102 + i / 30.0);
+  EXPECT_GT(HLength(w.vehicles[veh].pos - from), 1.0f) << "drives";
+}
