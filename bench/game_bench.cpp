@@ -42,6 +42,7 @@ bool Window() {
 
 // A running 32-player match on map `map`, two seconds in.
 std::unique_ptr<App> Match(int map) {
+  SetTraceLogLevel(LOG_WARNING);
   auto a = std::make_unique<App>();
   NewProfile(a->store.prof);
   a->store.path = "/dev/null";

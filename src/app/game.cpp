@@ -755,9 +755,10 @@ GameView ComputeGameView(const App& a, double now, int width, int height) {
     target = pos + f;
     v.viewmodel = true;
   } else {
-    const float d = std::min(p.deathT, 1.5f);
+    // deathT runs 0..1 as the body falls; a replica's value is kept in that range.
+    const float d = std::isfinite(p.deathT) ? std::clamp(p.deathT, 0.0f, 1.0f) : 1.0f;
     const Vec3 df = Forward(yaw, pitch - 0.25f * d);
-    pos = p.pos + Vec3{0, 1.6f - 0.7f * std::min(d, 1.0f), 0} - df * (1.8f * d);
+    pos = p.pos + Vec3{0, 1.6f - 0.7f * d, 0} - df * (1.8f * d);
     target = pos + df;
   }
   const float base = std::max(1.0f, a.settings.fov);
