@@ -85,6 +85,16 @@ TEST(FixedStep, AtMostSixStepsAndABacklogBeyondAQuarterSecondIsDropped) {
   }
 }
 
+TEST(FixedStep, FrameCapSleepsOnlyWhatIsLeftOfTheFrame) {
+  struct Case {
+    double spent;
+    int cap;
+    double wait;
+  } cases[] = {{0, 144, 1.0 / 144}, {0.004, 144, 1.0 / 144 - 0.004}, {0.02, 144, 0}, {0.001, 0, 0},
+               {0.001, -5, 0}, {0.5, 30, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(FrameCapWait(c.spent, c.cap), c.wait, 1e-9) << c.spent << " " << c.cap;
+}
+
 TEST(Commands, AClickShorterThanAStepStillFiresOnce) {
   Fixture f;
   App& a = f.a();

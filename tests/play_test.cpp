@@ -203,14 +203,15 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
 }
 
 TEST(Play, HeldKeysAndARecordingOfAMatch) {
-  // --keys 12 walks forward and fires from the first step; --rec runs on the loop's own
-  // clock, so two runs give the same frames.
+  // --keys 12 walks forward and fires from the first step (held keys stay held in the
+  // pause that --act opens at frame 5); --rec runs on the loop's own clock, so two runs
+  // give the same frames.
   const std::string dir = TempDir("playrec");
   const std::string exe = FreshCopy(dir);
   std::string frames[2];
   for (int run = 0; run < 2; run++) {
     const pid_t pid = Start({exe, "--play", "--map", "1", "--size", "320", "180", "--keys", "12", "--frames",
-                             "20", "--rec", "2", "--spin", "0.01", "--pitch", "-0.1"},
+                             "20", "--rec", "2", "--spin", "0.01", "--pitch", "-0.1", "--act", "5", "4"},
                             dir);
     ASSERT_EQ(Wait(pid, 600), 0);
     frames[run] = ReadFile(dir + "/f0002.png");
@@ -219,6 +220,7 @@ TEST(Play, HeldKeysAndARecordingOfAMatch) {
   EXPECT_EQ(frames[0], frames[1]) << "a recording is the same on every run";
   const std::string log = ReadFile(dir + "/kestrune_log.txt");
   EXPECT_GE(Numbers(log, " atis ", 1).at(0), 1);
+  EXPECT_EQ(Numbers(log, " duraklama ", 1).at(0), 1) << "--act 5 4 paused the match at frame 5";
   const std::vector<float> view = Numbers(log, " bakis ", 2);
   ASSERT_EQ(view.size(), 2u);
   EXPECT_FLOAT_EQ(view[1], -0.1f);
