@@ -147,6 +147,8 @@ void EnterGame(App& a) {
 }
 
 void ExitToMenu(App& a, const char* message) {
+  // A room on the public list goes off it (nothing when none was published).
+  g_cloud.RoomClose();
   if (a.net == 1) {
     a.session.StopHost(a.world);
     NatMapStop();

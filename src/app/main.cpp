@@ -382,6 +382,8 @@ int main(int argc, char** argv) {
   SaveProf(g.store);
   if (g_cloud.loggedIn && !g_cloud.SaveSync(g.store.prof))
     TraceLog(LOG_WARNING, "Kestrune: profil buluta kaydedilemedi");
+  // A room still on the public list goes off it (blocks 3 s at most; nothing when none).
+  g_cloud.RoomClose();
   SfxShutdown();
   RenderShutdown();
   UiShutdown();
