@@ -87,7 +87,8 @@ void DrawMenuBackground(double now) {
   DrawScene(g.world, view, g.fx, kNoHud, now);
   char line[96];
   std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
-  DrawText(line, 16, 16, 20, Color{236, 240, 246, 255});
+  // The UI font: map names are Turkish ("Şehir").
+  Txt(line, 16, 16, 20, Color{236, 240, 246, 255});
 }
 
 void ShowToast(const std::string& text, float seconds) { ShowToast(g, text, seconds); }
