@@ -562,3 +562,45 @@ TEST(Flow, BattleRoyaleJumpFromTheAircraftAndDriveAVehicle) {
   for (int i = 0; i < 60; i++) UpdateGameWith(a, drive, 1.0f / 30, 102 + i / 30.0);
   EXPECT_GT(HLength(w.vehicles[veh].pos - from), 1.0f) << "drives";
 }
+
+TEST(Events, ShootingAnOpponentGivesHitFeedbackAKillAndItsExperience) {
+  Fixture f;
+  App& a = f.a();
+  World& w = a.world;
+  Player& me = f.Local();
+  Player& foe = w.players[Enemy(w)];
+  // The opponent 8 m ahead along a direction the map leaves open.
+  UpdateGameWith(a, Idle(), 0, 1);  // the view takes the body's angles once
+  me.spawnProt = 0;
+  const Vec3 eye = me.pos + Vec3{0, 1.62f, 0};
+  float yaw = 0;
+  for (int i = 0; i < 24; i++) {
+    yaw = i * 0.2618f;
+    if (w.map.RayCast(eye, Vec3{-std::sin(yaw), 0, -std::cos(yaw)}, 12) >= 12) break;
+  }
+  foe.pos = me.pos + Vec3{-std::sin(yaw) * 8, 0, -std::cos(yaw) * 8};
+  foe.prevPos = foe.curPos = foe.pos;
+  foe.vel = Vec3{};
+  foe.spawnProt = 0;
+  foe.armor = 0;
+  a.m.viewYaw = yaw;
+  a.m.viewPitch = -0.08f;  // the chest
+  FrameInput fire = Idle();
+  fire.fire = true;
+  bool hitShown = false;
+  for (int i = 0; i < 120 && foe.alive; i++) {
+    UpdateGameWith(a, fire, kTickDt, 2 + i * kTickDt);
+    hitShown = hitShown || a.hud.hitT > 0;
+    a.m.viewYaw = yaw;  // hold the aim against the kick
+    a.m.viewPitch = -0.08f;
+  }
+  EXPECT_TRUE(hitShown);
+  ASSERT_FALSE(foe.alive);
+  EXPECT_TRUE(a.hud.killMark);
+  EXPECT_GT(a.hud.kick, 0);
+  EXPECT_GE(a.m.shotsFired, 1);
+  EXPECT_EQ(a.store.prof.kills, 1u);
+  EXPECT_GE(a.m.matchKillXp, 10u);
+  ASSERT_EQ(a.hud.feedCount, 1);
+  EXPECT_STREQ(a.hud.feed[0].victim, foe.name);
+}
