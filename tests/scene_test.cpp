@@ -5,13 +5,15 @@
 #include "gfx/scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "../tools/sceneview.h"
+#include "gfx/effects.h"
+#include "map/map.h"
 #include "gfx/gfx.h"
 #include "gfx/models.h"
 #include "gfx/render.h"
@@ -164,6 +166,70 @@ TEST(Animation, PlayersAndWheelsAdvanceFromWhatTheWorldKnows) {
   EXPECT_EQ(w->players[0].walkPhase, 0);
 }
 
+// ---- Vehicles -----------------------------------------------------------------------------
+
+TEST(Motorbike, BothWheelsStandOnTheGroundWhateverTheSteering) {
+  LoadAllModels("/nonexistent-models-folder");
+  const ModelData* body = GetModelByName("moto");
+  const ModelData* wheel = GetModelByName("moto_wheel");
+  ASSERT_TRUE(body && wheel);
+  Vec3 rear{0, 0.34f, 1.38f};
+  for (const auto& p : body->points) {
+    if (p.first == "wheel_r") rear = p.second;
+  }
+  float radius = 0.34f;
+  for (const auto& m : wheel->meta) {
+    if (m.first == "wheel_r") radius = m.second;
+  }
+  EXPECT_NEAR(rear.y, radius, 0.01f);
+  for (float steer : {-1.0f, -0.3f, 0.0f, 0.5f, 1.0f}) {
+    const Vec3 hub = BikeFrontHub(steer);
+    EXPECT_NEAR(hub.y, rear.y, 0.005f) << steer;
+    EXPECT_LT(hub.z, -0.8f) << steer;  // still ahead, under the fork
+  }
+}
+
+// ---- Lights ------------------------------------------------------------------------------
+
+TEST(Lights, FlashesWinThenNearWrecksThenLampsAtMostEight) {
+  auto w = std::make_unique<World>();
+  Effects fx;
+  // Ten lamps 3..12 m away, a burning wreck 10 m away (key 5 beats the lamp at 3 m, key
+  // 10), a wreck 95 m away (too far), and two players firing.
+  for (int i = 0; i < 10; i++) {
+    w->map.lights.push_back({{3.0f + static_cast<float>(i), 4, 0}, {1, 1, 1}, 10});
+  }
+  w->map.lights.push_back({{300, 4, 0}, {1, 1, 1}, 150});  // 300 m: beyond radius + 90
+  w->vehicles[0].active = w->vehicles[0].wreck = 1;
+  w->vehicles[0].pos = {0, 0, 10};
+  w->vehicles[1].active = w->vehicles[1].wreck = 1;
+  w->vehicles[1].pos = {0, 0, 95};
+  for (int id : {4, 9}) {
+    Player& p = w->players[id];
+    p.active = p.alive = 1;
+    p.id = id;
+    p.pos = p.prevPos = p.curPos = {static_cast<float>(id), 0, -50};
+    fx.flash[id] = 0.05f;
+  }
+  w->players[9].alive = 0;  // the dead fire no more
+  const std::vector<GfxLight> l = SceneLights(*w, fx, {0, 1.7f, 0}, 4, 10);
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0].radius, 9);  // the living player's muzzle flash
+  EXPECT_NEAR(l[0].pos.y, 1.62f - 0.1f, 1e-4f);
+  EXPECT_EQ(l[1].radius, 12);  // the near wreck
+  EXPECT_NEAR(l[1].pos.y, 1.2f, 1e-4f);
+  for (int i = 2; i < 8; i++) EXPECT_NEAR(l[i].pos.x, 3.0f + static_cast<float>(i - 2), 1e-4f) << i;
+
+  // Nine flashes: eight of them, none of the lamps.
+  for (int id = 10; id < 19; id++) {
+    Player& p = w->players[id];
+    p.active = p.alive = 1;
+    p.id = id;
+    fx.flash[id] = 0.05f;
+  }
+  for (const GfxLight& g : SceneLights(*w, fx, {0, 1.7f, 0}, 4, 10)) EXPECT_EQ(g.radius, 9);
+}
+
 // ---- Pictures -----------------------------------------------------------------------------
 
 constexpr int kW = 480, kH = 270;
@@ -191,7 +257,7 @@ class ScenePictures : public ::testing::Test {
     DrawScene(sc.world, sc.view, sc.fx, sc.hud, sc.now);
     const std::string path = std::string(KES_BUILD_DIR) + "/scene_test_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag +
-                             "_" + std::to_string(getpid()) + ".png";
+                             ".png";
     return ShootFrame(path);
   }
   static std::unique_ptr<SceneShot> Shot(int id) {
@@ -322,6 +388,65 @@ TEST_F(ScenePictures, HostileReplicaValuesDrawNothingOrTheirDefaults) {
   }
   const Image crowd = Draw(*sc, "crowd");
   EXPECT_GT(Changed(crowd, clean, 0, 0, 1, 1), 100);
+}
+
+TEST_F(ScenePictures, PreviewKeepsTheWeaponsProportionsInAnyRectangle) {
+  // The same gun from the side in a wide and in a tall rectangle: the drawn weapon's
+  // length over its height stays the same (nothing stretched), and it fits inside.
+  struct Box {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  };
+  auto measure = [](const Image& img, Rectangle r) {
+    Box b;
+    const Color bg{8, 12, 20, 255};
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y++) {
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); x++) {
+        if (Near(img.At(x, y), bg, 6)) continue;
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y);
+      }
+    }
+    return b;
+  };
+  const Rectangle wide{10, 20, 300, 120}, tall{340, 10, 120, 250};
+  BeginDrawing();
+  ClearBackground({200, 200, 200, 255});
+  DrawGunPreview3D(wide, 2, 0, 0, 0);
+  DrawGunPreview3D(tall, 2, 0, 0, 0);
+  const Image img = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_preview.png");
+  const Box a = measure(img, wide), b = measure(img, tall);
+  ASSERT_GT(a.x1, a.x0);
+  ASSERT_GT(b.x1, b.x0);
+  const float ra = static_cast<float>(a.x1 - a.x0) / static_cast<float>(a.y1 - a.y0 + 1);
+  const float rb = static_cast<float>(b.x1 - b.x0) / static_cast<float>(b.y1 - b.y0 + 1);
+  EXPECT_NEAR(ra / rb, 1.0f, 0.15f) << ra << " " << rb;
+  EXPECT_GT(ra, 2.5f);  // a marksman rifle from the side is long and low
+  // The whole length shows in the tall one: it does not touch the rectangle's sides.
+  EXPECT_GT(b.x0, static_cast<int>(tall.x) + 1);
+  EXPECT_LT(b.x1, static_cast<int>(tall.x + tall.width) - 2);
+  // A locked icon is covered by the hub's dark colour: at alpha 0 nearly all of it.
+  BeginDrawing();
+  ClearBackground({200, 200, 200, 255});
+  const Rectangle lit{10, 10, 200, 100}, locked{250, 10, 200, 100};
+  DrawGunIcon(lit, 200, 1, -1);  // a skin beyond the table: skin 0 and its slot's pistol
+  DrawGunIcon(locked, 0, 0, 0);
+  const Image icons = ShootFrame(std::string(KES_BUILD_DIR) + "/scene_test_icons.png");
+  const Box gun = measure(icons, lit);
+  ASSERT_GT(gun.x1, gun.x0);  // the pistol is there
+  const int cx = (gun.x0 + gun.x1) / 2, cy = (gun.y0 + gun.y1) / 2;
+  int darkest = 0;
+  for (int y = gun.y0; y <= gun.y1; y++) {
+    for (int x = gun.x0; x <= gun.x1; x++) {
+      const Color c = icons.At(x + 240, y);
+      darkest = std::max(darkest, std::abs(c.r - 14) + std::abs(c.g - 18) + std::abs(c.b - 26));
+    }
+  }
+  EXPECT_LT(darkest, 40) << "at the pistol of the locked icon, e.g. " << cx << "," << cy;
+  // Outside both rectangles the frame is untouched.
+  EXPECT_COLOR(img, 5, 5, (Color{200, 200, 200, 255}));
+  EXPECT_COLOR(img, 325, 200, (Color{200, 200, 200, 255}));
 }
 
 }  // namespace

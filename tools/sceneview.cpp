@@ -4,7 +4,9 @@
 // menus' weapon preview and icons, one picture per state, so they can be looked at
 // without playing.
 //   sceneview [--size W H] [--out DIR] [--scene NAME]... [--quality Q] [--list]
-// Pictures are DIR/scene_<name>.png; the preview sheet is "preview".
+//             [--reload-frames N]
+// Pictures are DIR/scene_<name>.png; the preview sheet is "preview". --reload-frames
+// draws only a whole reload of the rifle in N steps (DIR/reload_NN.png), like a recording.
 #include "sceneview.h"
 
 #include <cmath>
@@ -26,6 +28,7 @@ struct Options {
   std::string out = ".";
   std::vector<std::string> scenes;
   bool list = false;
+  int reloadFrames = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -40,6 +43,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.scenes.push_back(argv[++i]);
     } else if (a == "--quality" && i + 1 < argc) {
       o.quality = std::atoi(argv[++i]);
+    } else if (a == "--reload-frames" && i + 1 < argc) {
+      o.reloadFrames = std::atoi(argv[++i]);
+      if (o.reloadFrames < 1 || o.reloadFrames > 200) return false;
     } else if (a == "--list") {
       o.list = true;
     } else {
@@ -62,6 +68,15 @@ bool Save(const std::string& path) {
   EndDrawing();
   std::printf("sceneview: %s\n", ok ? path.c_str() : "(not saved)");
   return ok;
+}
+
+// First-person views get the game's field of view: 90 degrees across the window (76.5
+// when aimed), so a taller window shows more below the weapon.
+void FitFov(SceneShot& sc, const Options& o) {
+  if (!sc.view.viewmodel) return;
+  const float across = sc.view.ads > 0.5f ? 76.5f : 90.0f;
+  const float aspect = static_cast<float>(o.width) / static_cast<float>(o.height);
+  sc.view.cam.fovy = 2 * std::atan(std::tan(across * 3.14159265f / 360) / aspect) * 180 / 3.14159265f;
 }
 
 // The hub's uses side by side: a wide turning preview, a tall one (its own aspect, not
@@ -109,24 +124,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  for (int i = 0; i < kShotReviewCount; i++) {
+  for (int k = 0; k < o.reloadFrames; k++) {
+    auto sc = std::make_unique<SceneShot>();
+    ShotReload(*sc, (static_cast<float>(k) + 0.5f) / static_cast<float>(o.reloadFrames));
+    FitFov(*sc, o);
+    SceneResetViewmodel();
+    BeginDrawing();
+    DrawScene(sc->world, sc->view, sc->fx, sc->hud, sc->now);
+    char name[32];
+    std::snprintf(name, sizeof name, "/reload_%02d.png", k);
+    ok &= Save(o.out + name);
+  }
+  for (int i = 0; i < kShotReviewCount && o.reloadFrames == 0; i++) {
     if (!Wanted(o, SceneShotName(i))) continue;
     auto sc = std::make_unique<SceneShot>();
     BuildSceneShot(i, *sc);
-    // First-person views get the game's field of view: 90 degrees across the window
-    // (76.5 when aimed), so a taller window shows more below the weapon.
-    if (sc->view.viewmodel) {
-      const float across = sc->view.ads > 0.5f ? 76.5f : 90.0f;
-      const float aspect = static_cast<float>(o.width) / static_cast<float>(o.height);
-      sc->view.cam.fovy = 2 * std::atan(std::tan(across * 3.14159265f / 360) / aspect) * 180 / 3.14159265f;
-    }
+    FitFov(*sc, o);
     UpdateAnimations(sc->world, 0, sc->now);
     SceneResetViewmodel();
     BeginDrawing();
     DrawScene(sc->world, sc->view, sc->fx, sc->hud, sc->now);
     ok &= Save(o.out + "/scene_" + SceneShotName(i) + ".png");
   }
-  if (Wanted(o, "preview")) ok &= ShootPreview(o);
+  if (o.reloadFrames == 0 && Wanted(o, "preview")) ok &= ShootPreview(o);
   RenderShutdown();
   CloseWindow();
   return ok ? 0 : 1;

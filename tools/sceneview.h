@@ -30,10 +30,12 @@ enum SceneReviewId : int {
   kShotThird,
   kShotPoses,
   kShotTints,
+  kShotSide,
   kShotFreeFall,
   kShotChute,
   kShotCar,
   kShotMoto,
+  kShotMotoTurn,
   kShotPlane,
   kShotZone,
   kShotLoot,
@@ -45,8 +47,8 @@ inline const char* SceneShotName(int id) {
   static const char* const names[kShotReviewCount] = {
       "fp-rifle",  "fp-pistol", "fp-knife",  "fp-ads",    "fp-run",    "fp-inspect",
       "fp-swing",  "reload-10", "reload-35", "reload-48", "reload-62", "reload-85",
-      "third",     "poses",     "tints",     "freefall",  "chute",     "car",
-      "moto",      "plane",     "zone",      "loot",      "night"};
+      "third",     "poses",     "tints",     "side",     "freefall",  "chute",     "car",
+      "moto",      "moto-turn", "plane",     "zone",      "loot",      "night"};
   return id >= 0 && id < kShotReviewCount ? names[id] : "";
 }
 
@@ -251,7 +253,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       w.cfg.mode = kModeTdm;
       const float yaw = 0;  // facing -z, towards the camera
       for (int i = 0; i < 8; i++) {
-        Player& p = ShotAddPlayer(sc, i + 1, i % 2, {-7 + 2.0f * i, 0, -40}, yaw);
+        Player& p = ShotAddPlayer(sc, i + 1, i % 2, {-8 + 2.0f * i, 0, -42}, yaw);
         p.slot = 1;
       }
       ShotWalk(sc, w.players[2], 3.5f, 1.3f);
@@ -265,7 +267,8 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       Player& dead = w.players[8];
       dead.alive = 0;
       dead.deathT = 1;
-      ShotLook(sc, {0, 1.6f, -49.5f}, {0, 0.9f, -40}, 50);
+      dead.yaw = 3.14159f;  // falls backwards, towards the camera
+      ShotLook(sc, {0, 2.2f, -51.5f}, {0, 0.7f, -42}, 50);
       sc.view.localId = -1;
       break;
     }
@@ -276,6 +279,33 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       ShotAddPlayer(sc, 1, 0, {-0.7f, 0, -40}, 0).slot = 3;
       ShotAddPlayer(sc, 2, 1, {0.7f, 0, -40}, 0).slot = 3;
       ShotLook(sc, {0, 1.3f, -43.2f}, {0, 1.0f, -40}, 45);
+      sc.view.localId = -1;
+      break;
+    }
+    case kShotSide: {
+      // Close from the side: a rifle, a pistol and a knife in the hands, a crouch.
+      w.map.Build(0);
+      w.cfg.mode = kModeTdm;
+      const float yaw = 1.5708f;  // facing -x
+      for (int i = 0; i < 4; i++) ShotAddPlayer(sc, i + 1, 1, {-1.5f + 1.1f * i, 0, -40}, yaw);
+      w.players[1].slot = 1;
+      w.players[1].loadout[1] = 6;
+      w.players[2].slot = 0;
+      w.players[3].slot = 3;
+      {
+        // Mid-slash.
+        GameEvent e;
+        e.kind = 1;
+        e.a = 3;
+        e.b = kKnife;
+        e.c = 0;
+        sc.fx.AddShot(e);
+        sc.fx.Update(0.14f);
+      }
+      w.players[4].slot = 2;
+      w.players[4].crouch = 1;
+      w.players[4].pitch = 0.25f;
+      ShotLook(sc, {0, 1.2f, -44.2f}, {0, 0.9f, -40}, 45);
       sc.view.localId = -1;
       break;
     }
@@ -326,6 +356,20 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       w.localId = 0;
       break;
     }
+    case kShotMotoTurn: {
+      // Turning at speed: the bike leans, the handlebar and the rider's hands turn with it.
+      ShotBr(sc);
+      ShotVehicle(sc, 0, 1, {30, 0, -20}, 0);
+      w.vehicles[0].steer = 0.7f;
+      w.vehicles[0].speed = 16;
+      ShotSeat(sc, 0, 1, 0, 0);
+      const Vec3 c = w.vehicles[0].pos;
+      ShotLook(sc, c + Vec3{-2.2f, 1.6f, -3.6f}, c + Vec3{0, 0.9f, 0}, 50);
+      sc.view.localId = 0;
+      sc.view.thirdPerson = true;
+      w.localId = 0;
+      break;
+    }
     case kShotPlane: {
       ShotBr(sc);
       w.brPhase = 1;
@@ -341,7 +385,7 @@ inline void BuildSceneShot(int id, SceneShot& sc) {
       Player& j = w.players[5];
       j.air = 2;
       j.pos = j.prevPos = j.curPos = w.planePos + Vec3{-14, -9, -8};
-      ShotLook(sc, w.planePos + Vec3{-35, 8, 18}, w.planePos + Vec3{0, -2, 0}, 50);
+      ShotLook(sc, w.planePos + Vec3{10, 6, 30}, w.planePos + Vec3{0, 0, 0}, 55);
       sc.view.localId = 0;
       w.localId = 0;
       break;

@@ -49,6 +49,8 @@ const Vec3 kOrange{0.86f, 0.52f, 0.14f};
 const Vec3 kBlue{0.22f, 0.42f, 0.86f};
 const Vec3 kThingTeam{0.9f, 0.55f, 0.15f};
 
+void FillGuns();
+
 void EnsureIds() {
   if (M.resolvedFor == ModelCount()) return;
   M.resolvedFor = ModelCount();
@@ -81,6 +83,7 @@ void EnsureIds() {
   M.item[3] = ModelIndex("item_bandage");
   M.item[4] = ModelIndex("item_armor");
   M.item[5] = ModelIndex("item_helmet");
+  FillGuns();
 }
 
 Vec3 ModelPt(int model, const char* name, Vec3 def) {
@@ -110,11 +113,10 @@ struct GunInfo {
   int hands = 2;
 };
 
-// Gun numbers come from replicated state: anything outside 0..31 (the pack has 0..15) has
-// no model and draws nothing.
-GunInfo GunOf(int gun) {
+GunInfo g_guns[32];  // filled with the model ids
+
+GunInfo ReadGun(int gun) {
   GunInfo g;
-  if (gun < 0 || gun > 31) return g;
   g.model = M.gun[gun];
   if (g.model < 0) return g;
   g.gripY = ModelMeta(g.model, "grip_y", g.gripY);
@@ -124,8 +126,20 @@ GunInfo GunOf(int gun) {
   g.tipY = ModelMeta(g.model, "tip_y", g.tipY);
   g.tipZ = ModelMeta(g.model, "tip_z", g.tipZ);
   g.sightY = ModelMeta(g.model, "sight_y", g.sightY);
-  g.hands = static_cast<int>(ModelMeta(g.model, "hands", 2));
+  // 1 one-handed, 2 two-handed; a models folder may hold any number here.
+  g.hands = ModelMeta(g.model, "hands", 2) >= 1.5f ? 2 : 1;
   return g;
+}
+
+void FillGuns() {
+  for (int i = 0; i < 32; i++) g_guns[i] = ReadGun(i);
+}
+
+// Gun numbers come from replicated state: anything outside 0..31 (the pack has 0..15) has
+// no model and draws nothing.
+GunInfo GunOf(int gun) {
+  if (gun < 0 || gun > 31) return GunInfo{};
+  return g_guns[gun];
 }
 
 // A gun's skin as drawn: a skin index outside the table becomes the slot's own default
@@ -377,7 +391,10 @@ Pose MakePose(const World& world, const Player& p, Vec3 pos, Vec3 vel, double no
   P.running = P.alive && p.onGround && (p.sprinting || P.speed > 6.4f);
   P.air = p.air;
   P.vehicle = -1;
-  if (p.vehicle >= 0 && p.vehicle < kMaxVehicles && world.vehicles[p.vehicle].active) P.vehicle = p.vehicle;
+  // Only a vehicle that is drawn carries a rider: an unknown kind from a replica does not.
+  if (p.vehicle >= 0 && p.vehicle < kMaxVehicles && world.vehicles[p.vehicle].active &&
+      world.vehicles[p.vehicle].kind <= 1)
+    P.vehicle = p.vehicle;
   P.seat = p.seat;
   // A slot from a replica may be anything: negative holds nothing, above 3 the knife.
   P.slot = p.slot;
@@ -686,13 +703,15 @@ void DrawViewmodel(const World& world, const SceneView& view, const Effects& fx,
 
 // ---- The frame -------------------------------------------------------------------------------
 
-std::vector<GfxLight> FrameLights(const World& world, const Effects& fx, const SceneView& view, double now) {
+}  // namespace
+
+std::vector<GfxLight> SceneLights(const World& world, const Effects& fx, Vec3 cam, int localId, double now) {
+  g_localId = localId;
   struct L {
     float key;
     GfxLight light;
   };
   std::vector<L> c;
-  const Vec3 cam = FromV3(view.cam.position);
   for (const Player& p : world.players) {
     if (!p.active || !p.alive || p.id < 0 || p.id >= kMaxPlayers || fx.flash[p.id] <= 0) continue;
     const Vec3 pos = PlayerDrawPos(p, now, nullptr);
@@ -717,12 +736,17 @@ std::vector<GfxLight> FrameLights(const World& world, const Effects& fx, const S
   return out;
 }
 
+namespace {
+
 void DrawZoneWall(const World& w) {
   if (w.brPhase < 2) return;
   DrawFlush();
   DisableBackfaceCulling();
   DisableDepthMask();
-  const uint8_t a = static_cast<uint8_t>(std::clamp(static_cast<int>((0.55 + 0.2 * std::sin(2 * g_now)) * 120), 0, 255));
+  // A frame time from outside may be anything: no cast of a NaN.
+  float pulse = static_cast<float>((0.55 + 0.2 * std::sin(2 * g_now)) * 120);
+  if (!(pulse >= 0)) pulse = 66;
+  const uint8_t a = static_cast<uint8_t>(std::min(pulse, 255.0f));
   const Color front{80, 150, 255, a}, back{80, 150, 255, 20};
   const float cx = w.zoneCenter[0], cz = w.zoneCenter[1], R = std::max(w.zoneRadius, 0.0f);
   for (int i = 0; i < 120; i++) {
@@ -807,6 +831,11 @@ Vec3 CharacterTeamColour(int team, bool ffa) { return (ffa || team == 1) ? kBlue
 
 void SceneEnsureIds() { EnsureIds(); }
 
+Vec3 BikeFrontHub(float steer) {
+  EnsureIds();
+  return MPoint(BikeFork(steer), ModelPt(M.motoFork, "wheel_f", {0, -0.95f, -0.6f}));
+}
+
 void SceneResetViewmodel() {
   g_vm.last = -1;
   g_vm.timer = 0;
@@ -829,7 +858,7 @@ void DrawScene(World& world, const SceneView& view, Effects& fx, const HudState&
   params.camPos = FromV3(view.cam.position);
   params.time = now;
   params.sunDir = SafeNormal(map.sunDir);
-  params.lights = FrameLights(world, fx, view, now);
+  params.lights = SceneLights(world, fx, params.camPos, view.localId, now);
   GfxPrepare(params, params.camPos, [&] { DrawDynamic(world, view, now, true); });
 
   ClearBackground(Color{map.horizon[0], map.horizon[1], map.horizon[2], 255});
@@ -879,7 +908,8 @@ void DrawGunPreview3D(Rectangle rect, int gun, int skin, float time, float spin)
   EnsureIds();
   const GunInfo gi = GunOf(gun);
   const ModelData* md = GetModel(gi.model);
-  if (!md || rect.width < 1 || rect.height < 1) return;
+  if (!md || !(rect.width >= 1 && rect.height >= 1 && rect.width < 1e5f && rect.height < 1e5f)) return;
+  if (!(std::fabs(rect.x) < 1e5f && std::fabs(rect.y) < 1e5f)) return;
   const float size = std::max(2.2f * (md->maxs.y - md->mins.y), md->maxs.z - md->mins.z);
   // A narrow rectangle would cut the ends off: the camera then backs off until the whole
   // length fits across.

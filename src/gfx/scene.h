@@ -6,6 +6,7 @@
 // read from it is range-checked before it indexes anything.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "platform/platform.h"
@@ -90,5 +91,12 @@ bool ReloadMagShown(float r);
 float ReloadHandWeight(float r);
 // Walk phase gained in dt at a horizontal speed (crouching steps are quicker).
 float WalkPhaseStep(float speed, float crouch, float dt);
+// The frame's point lights, at most 8, by importance: muzzle flashes first, then burning
+// wrecks within 90 m (by 0.05 x distance squared), then the map's lamps within their radius
+// + 90 m (by distance squared + 1); distances across the ground from `cam`.
+std::vector<GfxLight> SceneLights(const World& world, const Effects& fx, Vec3 cam, int localId, double now);
+// The motorbike's front wheel hub in the body's frame at a steering value: level with the
+// rear hub, so both wheels stand on the ground.
+Vec3 BikeFrontHub(float steer);
 // The character colours: team colour for a team in a free-for-all or team mode.
 Vec3 CharacterTeamColour(int team, bool ffa);
