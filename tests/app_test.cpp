@@ -105,7 +105,8 @@ bool PngSize(const std::string& data, int& w, int& h) {
 const char* const kSettingsKeys[] = {"name", "sens", "volume", "fov", "fullscreen", "fps",
                                      "room", "map", "tok", "user", "quality", "cross",
                                      "crossScale", "relay", "mode", "teamSize", "killLimit",
-                                     "timeMin", "botSkill", "backendUrl", "backendKey"};
+                                     "timeMin", "botSkill", "backendUrl", "backendKey",
+                                     "frameCap"};
 
 void ExpectSettingsFile(const std::string& path) {
   std::string text = ReadFile(path);

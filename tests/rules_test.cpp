@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/standins.h"
+#include "app/game.h"
 #include "gfx/models.h"
 #include "profile/skins.h"
 #include "sim/game.h"

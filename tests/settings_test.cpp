@@ -48,6 +48,10 @@ TEST(Settings, LinesAreParsedAndClamped) {
       {"backendUrl=http://127.0.0.1:8080//", [](const Settings& s) { return s.backendUrl; }, "http://127.0.0.1:8080"},
       {"relay=x", [](const Settings& s) { return s.backendUrl; }, kDefaultBackendUrl},
       {"relay=x", [](const Settings& s) { return std::to_string(s.backendKey.size()); }, "213"},
+      {"relay=x", [](const Settings& s) { return std::to_string(s.frameCap); }, "144"},
+      {"frameCap=0", [](const Settings& s) { return std::to_string(s.frameCap); }, "30"},
+      {"frameCap=240", [](const Settings& s) { return std::to_string(s.frameCap); }, "240"},
+      {"frameCap=100000", [](const Settings& s) { return std::to_string(s.frameCap); }, "1000"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -100,7 +104,7 @@ TEST(Settings, FileRoundTripKeepsOrderFormatAndPrivacy) {
             "name=Deniz\nsens=1.250\nvolume=0.800\nfov=90.0\nfullscreen=0\nfps=0\n"
             "room=Kestrune Odasi\nmap=9\ntok=secret-token\nuser=\nquality=2\ncross=0\n"
             "crossScale=1.00\nrelay=\nmode=0\nteamSize=5\nkillLimit=30\ntimeMin=5\nbotSkill=1\n"
-            "backendUrl=http://127.0.0.1:8080\nbackendKey=" + std::string(213, 'k') + "\n");
+            "backendUrl=http://127.0.0.1:8080\nbackendKey=" + std::string(213, 'k') + "\nframeCap=144\n");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -56,7 +56,8 @@ CmdLine ParseCmdLine(int argc, const char* const* argv) {
     const char* v = has1 ? argv[i + 1] : nullptr;
     int n = 0;
     float f = 0;
-    if (!std::strcmp(a, "--play")) c.play = true;
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) c.help = true;
+    else if (!std::strcmp(a, "--play")) c.play = true;
     else if (!std::strcmp(a, "--account")) c.account = true;
     else if (!std::strcmp(a, "--online")) c.online = true;
     else if (!std::strcmp(a, "--lite")) c.lite = true;
@@ -108,4 +109,36 @@ CmdLine ParseCmdLine(int argc, const char* const* argv) {
     else if (!std::strcmp(a, "--pitch")) { i++; if (ToFloat(v, f)) c.pitch = f; }
   }
   return c;
+}
+
+const char* CmdLineHelp() {
+  return "Kullanim: kestrune [secenekler]\n"
+         "\n"
+         "Mac:\n"
+         "  --play               hemen yerel bir mac baslat\n"
+         "  --mode N             mod: 0 takim olum maci, 1 herkes tek, 2 silah oyunu, 3 battle royale\n"
+         "  --map N              harita 0..7, 9 rastgele (battle royale hep Ada'da oynanir)\n"
+         "  --slot N             --play ile baslangic silah yuvasi (0..3)\n"
+         "  --tp X,Y,Z           --play ile oyuncuyu bu noktaya koy (Y > 20: serbest dusus)\n"
+         "  --keys BITS          her komuta eklenen basili tuslar: 1 egil, 2 kos, 4 ileri, 8 ates\n"
+         "  --cam N              kamera: 1 ucuncu sahis\n"
+         "  --act KARE EYLEM     macin o karesinde: 1 sarjor, 2 silahi incele, 3/5 kullan, 4 duraklat\n"
+         "  --loadout A,B,C      0..2 yuvalarinin silahlari\n"
+         "  --skin N             N kaplamasini ver ve tak\n"
+         "\n"
+         "Ekran:\n"
+         "  --screen N           ilk ekran (0..6)\n"
+         "  --account, --online  hesap ya da cevrimici odalar ekraniyla basla\n"
+         "  --hub N, --hubopen N envanter sekmesi\n"
+         "  --quality N          grafik kalitesi 0..3 (0 hafif mod)\n"
+         "  --lite               hafif mod (coklu ornekleme yok)\n"
+         "  --size W H           pencere boyutu\n"
+         "\n"
+         "Kayit:\n"
+         "  --frames N           --shot karesi ve --rec oncesi isinma karesi (150)\n"
+         "  --shot DOSYA         N. karede ekran goruntusu al ve cik\n"
+         "  --rec N              isinmadan sonra N kareyi f0001.png... olarak kaydet ve cik\n"
+         "  --spin R             kayitta her kare bakis yonune eklenir\n"
+         "  --pitch R            kayitta bakis egimi (90'dan kucukse)\n"
+         "  --help               bu metni yaz ve cik\n";
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 struct CmdLine {
+  bool help = false;
   bool play = false;
   int map = -1;
   int mode = -1;
@@ -40,3 +41,5 @@ constexpr int kMinSizeH = 180;
 // Left to right; an option missing its argument and unknown arguments are skipped, and a
 // value outside what it may index is ignored.
 CmdLine ParseCmdLine(int argc, const char* const* argv);
+// The text --help prints: every option with its argument and what it does.
+const char* CmdLineHelp();

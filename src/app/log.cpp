@@ -1,17 +1,20 @@
 // Kestrune log file.
 #include "app/log.h"
 
+#include <chrono>
 #include <cstdio>
-
-#include "platform/platform.h"
 
 namespace {
 FILE* g_logFile = nullptr;
+// The log's own clock: it starts with the log and keeps running after the window closed,
+// so the last lines of a run carry their real time.
+std::chrono::steady_clock::time_point g_logStart = std::chrono::steady_clock::now();
 }  // namespace
 
 bool LogOpen(const char* path) {
   LogClose();
   g_logFile = std::fopen(path, "w");
+  g_logStart = std::chrono::steady_clock::now();
   return g_logFile != nullptr;
 }
 
@@ -28,7 +31,8 @@ const char* LogLevelName(int level) {
 
 void LogCb(int level, const char* format, va_list args) {
   if (!g_logFile) return;
-  std::fprintf(g_logFile, "[%.2f %s] ", GetTime(), LogLevelName(level));
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_logStart).count();
+  std::fprintf(g_logFile, "[%.2f %s] ", t, LogLevelName(level));
   std::vfprintf(g_logFile, format, args);
   std::fputc('\n', g_logFile);
   std::fflush(g_logFile);

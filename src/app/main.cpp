@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "app/cmdline.h"
 #include "app/datadir.h"
+#include "app/game.h"
 #include "app/log.h"
 #include "app/loop.h"
 #include "app/settings.h"
-#include "app/standins.h"
 #include "audio/audio.h"
 #include "gfx/effects.h"
 #include "gfx/models.h"
@@ -29,37 +30,6 @@
 #include "ui/ui.h"
 
 namespace {
-
-enum Screen : int32_t {
-  kScreenMenu = 0,
-  kScreenSetup = 1,
-  kScreenLan = 2,
-  kScreenSettings = 3,
-  kScreenHub = 4,
-  kScreenAccount = 5,
-  kScreenOnline = 6,
-  kScreenGame = 7,
-};
-
-// The application aggregate: everything that lives for the whole process.
-struct App {
-  int32_t screen = kScreenMenu;
-  int32_t net = 0;  // 0 local or menu, 1 hosting, 2 client
-  World world;
-  Settings settings;
-  CmdLine cmd;
-  Rng appRng{0x92D68CA2u};
-  std::string exeDir;
-  float bgAcc = 0;
-  ProfileStore store;
-  std::string toast;
-  float toastT = 0;
-  float toastDur = 4;
-  bool quit = false;
-  int frame = 0;
-  bool lite = false;
-  Effects fx;
-};
 
 App g;
 
@@ -118,19 +88,20 @@ void DrawMenuBackground(double now) {
   DrawScene(g.world, view, g.fx, kNoHud, now);
   char line[96];
   std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
-  DrawText(line, 16, 16, 20, Color{236, 240, 246, 255});
+  // The UI font: map names are Turkish ("Şehir").
+  Txt(line, 16, 16, 20, Color{236, 240, 246, 255});
 }
 
-void ShowToast(const std::string& text, float seconds) {
-  g.toast = text;
-  g.toastT = seconds;
-  g.toastDur = seconds;
-}
+void ShowToast(const std::string& text, float seconds) { ShowToast(g, text, seconds); }
 
 // Loads the profile file; a damaged one is moved aside and a fresh profile saved.
 void StartProfile() {
   g.store.path = ProfPath(false, "");
-  g.store.notify = [](const ProfNotice& n) { ShowToast(n.text, n.seconds); };
+  g.store.notify = [](const ProfNotice& n) {
+    ShowToast(n.text, n.seconds);
+    if (n.sound == ProfSound::kFanfare) SfxPlay2D(SfxFanfare, 0.8f);
+    else if (n.sound == ProfSound::kChime) SfxPlay2D(SfxChime, 0.8f);
+  };
   // Every save of the profile also goes to the cloud while signed in.
   g.store.onSave = [](const Profile& p) { g_cloud.SaveAsync(p); };
   switch (LoadProf(g.store)) {
@@ -162,16 +133,91 @@ void OnSignedIn() {
 void DrawToast(float dt) {
   if (g.toastT <= 0) return;
   const float ui = std::fmax(0.6f, GetScreenHeight() / 720.0f);
-  const int size = static_cast<int>(20 * ui);
-  const float tw = static_cast<float>(MeasureText(g.toast.c_str(), size)) + 40 * ui;
+  // The UI font: toasts are Turkish text ("Hoş geldin", "Bölge küçülüyor!").
+  const float size = 20 * ui;
+  const float tw = TxtW(g.toast.c_str(), size) + 40 * ui;
   const float th = size + 24 * ui;
   const float age = g.toastDur - g.toastT;
   const float slide = age < 0.2f ? (1 - age / 0.2f) * 30 * ui : 0;
   const float alpha = std::fmin(g.toastT, 1.0f);
   const float x = (GetScreenWidth() - tw) / 2, y = GetScreenHeight() - 120 * ui - th / 2 + slide;
   DrawRectangleRounded(Rectangle{x, y, tw, th}, 0.4f, 8, Fade(Color{20, 24, 32, 235}, alpha));
-  DrawText(g.toast.c_str(), static_cast<int>(x + 20 * ui), static_cast<int>(y + 12 * ui), size,
-           Fade(kWhite, alpha));
+  Txt(g.toast.c_str(), x + 20 * ui, y + 12 * ui, size, Fade(kWhite, alpha));
+}
+
+void SaveScreenshotKey() {
+  for (int n = 1; n < 10000; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ekran_%04d.png", n);
+    if (FileExists(name)) continue;
+    if (TakeScreenshot(name)) {
+      TraceLog(LOG_INFO, "Kestrune: ekran goruntusu kaydedildi: %s", name);
+      ShowToast("Ekran görüntüsü kaydedildi", 2);
+    }
+    return;
+  }
+}
+
+// The --act action of a match frame.
+void MatchAction(int action) {
+  MatchState& m = g.m;
+  switch (action) {
+    case 1: m.reloads++; break;
+    case 2: if (g.hud.inspectT <= 0) g.hud.inspectT = 0.001f; break;
+    case 3:
+    case 5: m.uses++; break;
+    case 4:
+      m.paused = true;
+      m.wantCursor = false;
+      break;
+    default: break;
+  }
+}
+
+// What --slot, --act and --tp set up once the --play match has started.
+void ApplyPlayOptions() {
+  const CmdLine& c = g.cmd;
+  World& w = g.world;
+  if (w.localId < 0 || w.localId >= kMaxPlayers) return;
+  Player& p = w.players[w.localId];
+  if (c.slot >= 0 && c.slot <= 3) {
+    g.m.wishSlot = c.slot;
+    p.cmd.slot = static_cast<uint8_t>(c.slot);
+  }
+  if (c.action == 1) p.ammo[1] = std::min(p.ammo[1], 3);
+  if (c.action == 5) {
+    for (const Vehicle& v : w.vehicles) {
+      if (!v.active || v.wreck) continue;
+      if (p.vehicle >= 0) w.ExitVehicle(p, true);
+      p.air = 0;
+      p.pos = v.pos + Vec3{5, 0, 0};
+      p.prevPos = p.curPos = p.pos;
+      p.vel = Vec3{};
+      break;
+    }
+  }
+  if (c.hasTp) {
+    if (p.vehicle >= 0) w.ExitVehicle(p, true);
+    p.pos = Vec3{c.tp[0], c.tp[1], c.tp[2]};
+    p.prevPos = p.curPos = p.pos;
+    p.vel = Vec3{};
+    if (c.tp[1] > 20) {
+      p.air = 2;
+      p.onGround = 0;
+    }
+  }
+}
+
+// Until the menu screens arrive: Enter starts a local match with the saved setup, Escape
+// leaves the game.
+void MenuStandIn(int w, int h) {
+  const float s = std::fmax(0.6f, h / 720.0f);
+  const char* line = "Enter: Maça başla     H: Cephanelik     Esc: Çıkış";
+  const float size = 22 * s;
+  const float tw = TxtW(line, size);
+  DrawRectangleRounded(Rectangle{(w - tw) / 2 - 18 * s, h * 0.78f - 12 * s, tw + 36 * s, size + 24 * s},
+                       0.4f, 8, Color{14, 16, 22, 220});
+  TxtC(line, w / 2.0f, h * 0.78f, size, kWhite);
 }
 
 // The hub over the menu's background; "Geri" saves the profile and returns to the menu.
@@ -197,27 +243,43 @@ void DrawHubScreen(float dt) {
 void FrameLoop() {
   const CmdLine& c = g.cmd;
   int recorded = 0;
+  using Clock = std::chrono::steady_clock;
   while (!WindowShouldClose() && !g.quit) {
+    const Clock::time_point frameStart = Clock::now();
     float dt;
-    const bool recording = c.rec > 0 && g.frame + 1 > c.frames;
-    if (recording) {
+    g.recording = c.rec > 0 && g.frame + 1 > c.frames;
+    if (c.rec > 0) {
+      // A recording runs on its own clock from the first frame, so that every frame of it
+      // (warm-up included) is the same on every run.
       dt = 1.0f / 30.0f;
+      g_fakeClock = (g.frame + 1) / 30.0 + 100;
     } else {
       dt = std::fmin(GetFrameTime(), 0.1f);
     }
-    if (recording) g_fakeClock = (g.frame + 1) / 30.0 + 100;
     const double now = NowSeconds();
     UiBeginFrame(dt);
 
     if (g.screen == kScreenGame) {
-      // The match itself arrives with the match flow; until then nothing runs here.
+      UpdateGame(g, dt, now);
+      if (g.screen == kScreenGame && g.frame == c.actFrame) MatchAction(c.action);
     } else {
-      StepFixed(g.world, g.bgAcc, dt, 4);
-      g.world.history.clear();
+      StepFixed(g.world, g.bgAcc, dt, kBgMaxSteps);
+      ProcessEvents(g, false);
       UpdateAnimations(g.world, dt, now);
       g.fx.Update(dt);
-      if (g.toastT > 0) g.toastT -= dt;
+      if (IsCursorHidden()) EnableCursor();
+      if (g.screen == kScreenMenu) {
+        if (IsKeyPressed(KEY_ENTER)) {
+          StartLocal(g);
+        } else if (IsKeyPressed(KEY_H)) {
+          g.screen = kScreenHub;
+          UiScreenChanged();
+        } else if (IsKeyPressed(KEY_ESCAPE)) {
+          g.quit = true;
+        }
+      }
     }
+    if (g.toastT > 0) g.toastT -= dt;
     g_cloud.Pump();
     if (g_cloud.gotBlob) OnSignedIn();
     if (g_cloud.tokenGone) {
@@ -230,15 +292,26 @@ void FrameLoop() {
 
     BeginDrawing();
     ClearBackground(kBlack);
-    DrawMenuBackground(now);
-    if (g.screen == kScreenHub) DrawHubScreen(dt);
+    const int sw = GetScreenWidth(), sh = GetScreenHeight();
+    if (g.screen == kScreenGame) {
+      if (g.recording) {
+        g.m.viewYaw = WrapAngle(g.m.viewYaw + c.spin);
+        if (c.pitch < 90) g.m.viewPitch = std::fmax(-1.5f, std::fmin(1.5f, c.pitch));
+      }
+      DrawGame(g, now);
+    } else {
+      DrawMenuBackground(now);
+      if (g.screen == kScreenHub) DrawHubScreen(dt);
+      else MenuStandIn(sw, sh);
+    }
     DrawToast(dt);
     if (g.settings.fps) {
       char fps[32];
       std::snprintf(fps, sizeof fps, "%d FPS", dt > 0 ? static_cast<int>(1.0f / dt + 0.5f) : 0);
-      DrawText(fps, GetScreenWidth() - MeasureText(fps, 20) - 10, GetScreenHeight() - 30, 20,
-               Color{190, 196, 208, 255});
+      DrawText(fps, sw - MeasureText(fps, 20) - 10, sh - 30, 20, Color{190, 196, 208, 255});
     }
+    // F12: a picture of this frame as "ekran_0001.png", the next free number.
+    if (IsKeyPressed(KEY_F12)) SaveScreenshotKey();
     EndDrawing();
     g.frame++;
     if (g.frame <= 5) TraceLog(LOG_INFO, "Kestrune: kare %d cizildi", g.frame);
@@ -250,10 +323,16 @@ void FrameLoop() {
         TakeScreenshot(name);
         if (++recorded >= c.rec) break;
       }
-    } else if (!c.shot.empty() && g.frame == c.frames) {
-      if (!TakeScreenshot(c.shot.c_str()))
-        TraceLog(LOG_WARNING, "Kestrune: ekran goruntusu yazilamadi: %s", c.shot.c_str());
-      break;
+    } else {
+      if (!c.shot.empty() && g.frame == c.frames) {
+        if (!TakeScreenshot(c.shot.c_str()))
+          TraceLog(LOG_WARNING, "Kestrune: ekran goruntusu yazilamadi: %s", c.shot.c_str());
+        break;
+      }
+      // Vertical sync paces the frames where the driver gives it; otherwise (or with a
+      // faster screen) the loop sleeps to the frame cap.
+      const double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
+      SleepSeconds(FrameCapWait(spent, g.settings.frameCap));
     }
   }
 }
@@ -265,7 +344,14 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   g.cmd = ParseCmdLine(argc, argv);
   const CmdLine& c = g.cmd;
+  if (c.help) {
+    std::fputs(CmdLineHelp(), stdout);
+    return 0;
+  }
 
+  // A recording runs on the loop's clock from the start, so the background match, the
+  // match's seeds and every timer come out the same on every run.
+  if (c.rec > 0) g_fakeClock = 100;
   g.exeDir = InitDataDir();
   LogOpen("kestrune_log.txt");
   SetTraceLogCallback(LogCb);
@@ -288,7 +374,7 @@ int main(int argc, char** argv) {
 
   LoadSettings(g.settings);
   if (c.quality >= 0) g.settings.quality = c.quality;
-  SeedAppRng();
+  if (c.rec <= 0) SeedAppRng();
   StartProfile();
   g_cloud.baseUrl = g.settings.backendUrl;
   g_cloud.apiKey = g.settings.backendKey;
@@ -308,7 +394,7 @@ int main(int argc, char** argv) {
   SfxSetMaster(g.settings.volume);
   if (g.settings.fullscreen) ToggleBorderlessWindowed();
   LoadingFrame("Harita hazirlaniyor...");
-  ResetBgWorld(g.world);
+  ResetBgWorld(g);
 
   ChooseFirstScreen();
   if (c.hub >= 0) HubOpenTab(c.hub);
@@ -320,8 +406,15 @@ int main(int argc, char** argv) {
     HubDebugOpen(g.store.prof, c.hubOpen);
     g_fakeClock = clock;
   }
+  g.m.heldBits = c.keys;
+  g.m.camMode = c.cam;
+  if (c.play) {
+    if (g.settings.setup.teamSize < 3) g.settings.setup.teamSize = 5;
+    if (StartLocal(g)) ApplyPlayOptions();
+  }
 
   FrameLoop();
+  LogMatchState(g);
 
   SaveSettings(g.settings);
   // The cloud gets this last state from the save below, made while waiting.

@@ -78,6 +78,7 @@ void SettingsApplyLine(Settings& s, const std::string& raw) {
   else if (key == "killLimit") c.killLimit = ReadInt(v, 10, 100);
   else if (key == "timeMin") c.timeLimit = ReadInt(v, 2, 20) * 60;
   else if (key == "botSkill") c.botSkill = ReadInt(v, 0, 2);
+  else if (key == "frameCap") s.frameCap = ReadInt(v, kFrameCapMin, kFrameCapMax);
 }
 
 void SettingsParse(Settings& s, const std::string& text) {
@@ -97,11 +98,11 @@ std::string SettingsFormat(const Settings& s) {
                 "name=%s\nsens=%.3f\nvolume=%.3f\nfov=%.1f\nfullscreen=%d\nfps=%d\nroom=%s\n"
                 "map=%d\ntok=%s\nuser=%s\nquality=%d\ncross=%d\ncrossScale=%.2f\nrelay=%s\n"
                 "mode=%d\nteamSize=%d\nkillLimit=%d\ntimeMin=%d\nbotSkill=%d\nbackendUrl=%s\n"
-                "backendKey=%s\n",
+                "backendKey=%s\nframeCap=%d\n",
                 s.name.c_str(), s.sens, s.volume, s.fov, s.fullscreen, s.fps, c.roomName, s.map,
                 s.tok.c_str(), s.user.c_str(), s.quality, s.cross, s.crossScale, s.relay.c_str(),
                 c.mode, c.teamSize, c.killLimit, c.timeLimit / 60, c.botSkill, s.backendUrl.c_str(),
-                s.backendKey.c_str());
+                s.backendKey.c_str(), s.frameCap);
   return buf;
 }
 

@@ -20,6 +20,9 @@
 constexpr const char* kDefaultBackendUrl = KES_BACKEND_URL;
 constexpr const char* kDefaultBackendKey = KES_BACKEND_KEY;
 
+constexpr int kFrameCapMin = 30;
+constexpr int kFrameCapMax = 1000;
+
 struct Settings {
   std::string name = "Oyuncu";
   float sens = 1.0f;
@@ -36,6 +39,8 @@ struct Settings {
   std::string relay;
   std::string backendUrl = kDefaultBackendUrl;  // no trailing '/'
   std::string backendKey = kDefaultBackendKey;
+  // Frames a second at most: where the driver gives no vertical sync the loop sleeps to it.
+  int frameCap = 144;
   // Match values of the setup screen; roomName is the key "room".
   GameConfig setup;
 };
