@@ -3,7 +3,12 @@
 // progression (kill feed, streak and multi-kill texts, bad ids), the match-end awards by
 // mode and place, and the camera's small helpers. Runs the real World without a window.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <direct.h>
+#define chdir _chdir
+#else
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <memory>

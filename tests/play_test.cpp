@@ -5,6 +5,8 @@
 // options of a match: --play with --keys and --rec, and --help.
 #include <gtest/gtest.h>
 
+// The runs start the game as a child process and drive an X server: Linux only.
+#ifndef _WIN32
 #include "testutil.h"
 
 #include <signal.h>
@@ -249,3 +251,4 @@ TEST(Play, HelpListsTheOptionsAndExits) {
   struct stat st;
   EXPECT_NE(stat((dir + "/kestrune_log.txt").c_str(), &st), 0) << "no window, no log";
 }
+#endif  // _WIN32
