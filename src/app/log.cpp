@@ -11,7 +11,8 @@ FILE* g_logFile = nullptr;
 
 bool LogOpen(const char* path) {
   LogClose();
-  g_logFile = std::fopen(path, "w");
+  // Binary, so the lines end in "\n" on Windows too.
+  g_logFile = std::fopen(path, "wb");
   return g_logFile != nullptr;
 }
 
