@@ -52,4 +52,10 @@ function(kes_windows_zip)
     COMMENT "Packing ${zip}"
     VERBATIM)
   add_custom_target(package_zip DEPENDS ${zip})
+  if(KES_TESTS)
+    # The zip unpacked into a read-only folder and started in a fresh Wine prefix.
+    add_test(NAME WindowsZip.StartsFromAReadOnlyFolder
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_zip_test.sh ${zip})
+    set_tests_properties(WindowsZip.StartsFromAReadOnlyFolder PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endfunction()

@@ -336,9 +336,9 @@ TEST_F(Folder, LoadModelFile) {
   // A file past the 64 MiB limit is refused before it is read (a sparse file: cheap).
   std::string big = dir_ + "/big.obj";
   Write("big.obj", kGood);
-  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile + 1), 0);
+  std::filesystem::resize_file(big, kMaxModelFile + 1);
   EXPECT_FALSE(LoadModelFile(big.c_str(), m));
-  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile), 0);
+  std::filesystem::resize_file(big, kMaxModelFile);
   EXPECT_TRUE(LoadModelFile(big.c_str(), m));
 }
 

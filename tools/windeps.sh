@@ -108,7 +108,7 @@ done
 rm -f "$dest/lib/libstb.a"
 x86_64-w64-mingw32-ar rcs "$dest/lib/libstb.a" "${objs[@]}"
 cat >"$dest/lib/pkgconfig/stb.pc" <<EOF
-prefix=$dest
+prefix=\${pcfiledir}/../..
 libdir=\${prefix}/lib
 includedir=\${prefix}/include/stb
 
@@ -137,4 +137,12 @@ cmake_cross "$work/src/curl" "$work/curl" -DBUILD_SHARED_LIBS=ON -DHTTP_ONLY=ON 
   -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_UNICODE=ON \
   -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF \
   -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+# The folder may be moved or reached under another name (tools/dev.sh builds it under a
+# temporary one): the pkg-config files find their prefix from where they lie, and the CMake
+# package files do so already.
+sed -i "s|$dest|\${pcfiledir}/../..|g" "$dest"/lib/pkgconfig/*.pc
+if grep -rlF "$dest" "$dest/lib/pkgconfig" "$dest/lib/cmake"; then
+  echo "these files still name the build folder $dest"
+  exit 1
+fi
 stamp "done: $dest"
