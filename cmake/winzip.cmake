@@ -2,6 +2,7 @@
 # DLL_DIR that they load (followed through the DLLs' own imports), and the readme, in one
 # folder "Kestrune" inside ZIP.
 #   cmake -DZIP= -DSTAGE= -DPROGRAMS=a.exe;b.exe -DDLL_DIR= -DOBJDUMP= -DSTRIP= -DREADME= -P winzip.cmake
+cmake_minimum_required(VERSION 3.25)
 set(dir ${STAGE}/Kestrune)
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${dir})

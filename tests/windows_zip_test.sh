@@ -34,9 +34,16 @@ run() {
     mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"
     if touch "$0/probe" 2>/dev/null; then echo "the install folder is writable"; exit 1; fi
     cd "$0"
-    if [ -n "$KES_LOCAL" ]; then export LOCALAPPDATA=$KES_LOCAL; fi
-    SDL_AUDIODRIVER=dummy timeout 300 wine ./kestrune.exe --size 640 360 --frames 5 --shot shot.png \
-      </dev/null >/dev/null 2>&1
+    args="--size 640 360 --frames 5 --shot shot.png"
+    export SDL_AUDIODRIVER=dummy
+    if [ -z "$KES_LOCAL" ]; then
+      timeout 300 wine ./kestrune.exe $args </dev/null >/dev/null 2>&1
+    else
+      # Wine sets LOCALAPPDATA from its user profile for a program started from Linux; one
+      # started by cmd gets the environment cmd gives it.
+      timeout 300 wine cmd /c "set LOCALAPPDATA=$KES_LOCAL&& start \"\" /wait kestrune.exe $args" \
+        </dev/null >/dev/null 2>&1
+    fi
     status=$?
     wineserver -k >/dev/null 2>&1 || true
     exit $status' "$install"
