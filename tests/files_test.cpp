@@ -33,7 +33,8 @@ void MakeReadOnly(const std::string& path) {
 struct Saver {
   const char* what;
   std::function<bool(const std::string& path, uint32_t value)> save;
-  // The value in the file, or -1 when the file is not a whole one.
+  // The value in the file, -1 when the file is not a whole one, -2 when it cannot be opened
+  // (Windows refuses to open a file for a moment while another program replaces it).
   std::function<long(const std::string& path)> load;
 };
 
@@ -48,8 +49,8 @@ Profile Numbered(uint32_t value) {
 long LoadProfileValue(const std::string& path) {
   Profile p;
   std::string error;
-  if (!LoadProfile(path, p, error) || p.xp != p.coins * 3) return -1;
-  return p.coins;
+  if (!LoadProfile(path, p, error)) return error == kProfErrUnreadable ? -2 : -1;
+  return p.xp == p.coins * 3 ? p.coins : -1;
 }
 
 // Settings whose length changes with the value, so that a torn file shows.
@@ -62,7 +63,7 @@ Settings NumberedSettings(uint32_t value) {
 
 long LoadSettingsValue(const std::string& path) {
   std::string text;
-  if (!FileReadAll(path.c_str(), text, 1 << 20)) return -1;
+  if (!FileReadAll(path.c_str(), text, 1 << 20)) return -2;
   Settings s;
   SettingsParse(s, text);
   // A whole file is exactly what the game writes, every key in its order.
@@ -198,7 +199,12 @@ Child StartSaver(const std::string& kind, const std::string& path, const std::st
 // before or one saved after it; the profile loads as it is, never as a new one and never
 // moved aside to profile.bad.
 TEST(Files, SavesSurviveKillsAtRandomMoments) {
+#ifdef _WIN32
+  // Each kill starts a new Windows process, about half a second under Wine.
+  const int kKills = 60;
+#else
   const int kKills = 200;
+#endif
   for (const Saver& s : kSavers) {
     SCOPED_TRACE(s.what);
     const std::string dir = TempDir("kill");
@@ -225,8 +231,10 @@ TEST(Files, SavesSurviveKillsAtRandomMoments) {
       long now = seen;
       while (now <= seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        now = s.load(path);
-        ASSERT_GE(now, 0) << "kill " << i << ": a torn file while saving";
+        const long read = s.load(path);
+        if (read == -2) continue;
+        ASSERT_GE(read, 0) << "kill " << i << ": a torn file while saving";
+        now = read;
       }
       ASSERT_GT(now, seen) << "kill " << i << ": the child never saved";
       std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
