@@ -12,6 +12,7 @@ if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
   exit 77
 fi
 [ -f "$zip" ] || { echo "no zip at $zip: build the package_zip target"; exit 1; }
+zip=$(realpath "$zip")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kes-zip.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
