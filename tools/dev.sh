@@ -50,6 +50,16 @@ cpu_seconds() {  # user + system time of the finished children, from the last "t
     for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } printf "%d", s }'
 }
 
+build_release() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKES_BENCH=ON >/dev/null
+  cmake --build build/release -j "$jobs"
+}
+
+build_tests() {
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON >/dev/null
+  cmake --build build/asan -j "$jobs"
+}
+
 # The Windows dependencies are built once per machine into a cache outside the clone (named
 # by the build script's and toolchain file's contents, so a change to either builds anew),
 # and reused by every checkout; KES_WINDEPS names another folder.
