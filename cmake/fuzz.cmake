@@ -5,6 +5,7 @@
 # In the ordinary test tree each becomes <name>_replay, which feeds every file of the seed
 # corpus and of tests/fuzz/regress/<name>/ (inputs that once crashed) through the same
 # function under the sanitizers; that is how a found crash stays a regular test.
+# A target that needs more than kes_game names its libraries in KES_FUZZ_LIBS_<name>.
 file(GLOB KES_FUZZ_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
 
 if(KES_FUZZ)
@@ -13,7 +14,7 @@ if(KES_FUZZ)
     get_filename_component(target ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${target})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE kes_game)
+    target_link_libraries(${target} PRIVATE ${KES_FUZZ_LIBS_${name}} kes_game)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
@@ -30,7 +31,7 @@ elseif(KES_TESTS)
     get_filename_component(target ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${target})
     add_executable(${name}_replay ${src} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
-    target_link_libraries(${name}_replay PRIVATE kes_game)
+    target_link_libraries(${name}_replay PRIVATE ${KES_FUZZ_LIBS_${name}} kes_game)
     add_test(NAME replay_${name}
       COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}
               ${CMAKE_SOURCE_DIR}/tests/fuzz/regress/${name})

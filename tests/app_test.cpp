@@ -57,7 +57,7 @@ bool PngSize(const std::string& data, int& w, int& h) {
 const char* const kSettingsKeys[] = {"name", "sens", "volume", "fov", "fullscreen", "fps",
                                      "room", "map", "tok", "user", "quality", "cross",
                                      "crossScale", "relay", "mode", "teamSize", "killLimit",
-                                     "timeMin", "botSkill"};
+                                     "timeMin", "botSkill", "backendUrl", "backendKey"};
 
 void ExpectSettingsFile(const std::string& path) {
   std::string text = ReadFile(path);

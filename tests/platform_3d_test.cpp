@@ -491,13 +491,18 @@ TEST_F(Platform3D, DamagedFontFilesFailCleanlyAndKeepTheDefault) {
   const std::string path = std::string(KES_BUILD_DIR) + "/platform_3d_test_damaged.ttf";
 
   // Cut files: the table directory points past the end.
-  const size_t cuts[] = {0, 3, 11, 12, 100, 1000, good.size() / 2, good.size() - 1};
+  const size_t cuts[] = {0, 3, 11, 12, 100, 1000, good.size() / 2};
   for (size_t cut : cuts) {
     WriteFile(path, std::vector<char>(good.begin(), good.begin() + cut));
     Font f = LoadFontEx(path.c_str(), 48, cps.data(), static_cast<int>(cps.size()));
     EXPECT_EQ(f.id, 0) << "cut at " << cut;
     EXPECT_EQ(f.texture, 0u);
   }
+  // Without its last byte only the last table is short; FreeType still draws the letters.
+  WriteFile(path, std::vector<char>(good.begin(), good.end() - 1));
+  Font shortFont = LoadFontEx(path.c_str(), 48, cps.data(), static_cast<int>(cps.size()));
+  EXPECT_TRUE(shortFont.id == 0 || shortFont.glyphCount > 0);
+  UnloadFont(shortFont);
   Font none = LoadFontEx("/nonexistent/font.ttf", 48, cps.data(), static_cast<int>(cps.size()));
   EXPECT_EQ(none.id, 0);
   // A failed font draws and measures as the built-in one.

@@ -46,6 +46,9 @@ TEST(Settings, LinesAreParsedAndClamped) {
       {"Name=Ali", [](const Settings& s) { return s.name; }, "Oyuncu"},
       {"room=Oda", [](const Settings& s) { return std::string(s.setup.roomName); }, "Oda"},
       {"tok=abc", [](const Settings& s) { return s.tok; }, "abc"},
+      {"backendUrl=http://127.0.0.1:8080//", [](const Settings& s) { return s.backendUrl; }, "http://127.0.0.1:8080"},
+      {"relay=x", [](const Settings& s) { return s.backendUrl; }, kDefaultBackendUrl},
+      {"relay=x", [](const Settings& s) { return std::to_string(s.backendKey.size()); }, "213"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -54,14 +57,30 @@ TEST(Settings, LinesAreParsedAndClamped) {
   }
 }
 
+// Found by fuzzing: a value kept past a zero byte was written back cut at it, so the file
+// read back differently (here the URL kept a '/' before the zero byte).
+TEST(Settings, ValueEndsAtAZeroByte) {
+  Settings s;
+  SettingsApplyLine(s, std::string("backendUrl=http://h:1//\0/5", 26));
+  EXPECT_EQ(s.backendUrl, "http://h:1");
+  SettingsApplyLine(s, std::string("name=ab\0cd", 10));
+  EXPECT_EQ(s.name, "ab");
+  Settings again;
+  SettingsParse(again, SettingsFormat(s));
+  EXPECT_EQ(SettingsFormat(again), SettingsFormat(s));
+}
+
 TEST(Settings, OverlongLineDoesNotSpillIntoAnotherKey) {
   Settings s;
-  // A 159-byte cut of a long token line must not leave its tail to be read as a line.
-  std::string text = "tok=" + std::string(200, 'x') + "quality=0\nfps=1\n";
+  // The cut of a long line must not leave its tail to be read as a line.
+  std::string text = "tok=" + std::string(700, 'x') + "quality=0\nfps=1\n";
   SettingsParse(s, text);
   EXPECT_EQ(s.quality, 2);
   EXPECT_EQ(s.fps, 1);
   EXPECT_EQ(s.tok.size(), 79u);
+  // The backend key is the longest value a line carries.
+  SettingsApplyLine(s, "backendKey=" + std::string(600, 'k'));
+  EXPECT_EQ(s.backendKey.size(), 511u);
 }
 
 TEST(Settings, FileRoundTripKeepsOrderFormatAndPrivacy) {
@@ -73,13 +92,16 @@ TEST(Settings, FileRoundTripKeepsOrderFormatAndPrivacy) {
   s.sens = 1.25f;
   s.tok = "secret-token";
   s.setup.timeLimit = 300;
+  s.backendUrl = "http://127.0.0.1:8080";
+  s.backendKey = std::string(213, 'k');
   ASSERT_TRUE(SaveSettings(s, path.c_str()));
   std::string text;
   ASSERT_TRUE(FileReadAll(path.c_str(), text, 4096));
   EXPECT_EQ(text,
             "name=Deniz\nsens=1.250\nvolume=0.800\nfov=90.0\nfullscreen=0\nfps=0\n"
             "room=Kestrune Odasi\nmap=9\ntok=secret-token\nuser=\nquality=2\ncross=0\n"
-            "crossScale=1.00\nrelay=\nmode=0\nteamSize=5\nkillLimit=30\ntimeMin=5\nbotSkill=1\n");
+            "crossScale=1.00\nrelay=\nmode=0\nteamSize=5\nkillLimit=30\ntimeMin=5\nbotSkill=1\n"
+            "backendUrl=http://127.0.0.1:8080\nbackendKey=" + std::string(213, 'k') + "\n");
 #ifndef _WIN32  // on Windows the file keeps its folder's rights
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -183,6 +205,26 @@ TEST(DataDir, ChoiceFollowsWritabilityAndEnvironment) {
   EXPECT_FALSE(MakeDirs(dir + "/big/x"));
   EXPECT_FALSE(FileReadAll((dir + "/big").c_str(), big, 4097));
   EXPECT_TRUE(FileReadAll((dir + "/big").c_str(), big, 5000));
+}
+
+TEST(DataDir, AnExecutableInABinFolderIsAnInstalledGame) {
+  const struct {
+    const char* exeDir;
+    const char* share;
+  } cases[] = {
+      {"/usr/bin", "/usr/share/kestrune"},
+      {"/usr/local/bin", "/usr/local/share/kestrune"},
+      {"/home/ada/.local/bin", "/home/ada/.local/share/kestrune"},
+      {"/bin", "/share/kestrune"},
+      // Portable copies and build trees write beside themselves as before.
+      {"/home/ada/Kestrune", ""},
+      {"/work/build/release", ""},
+      {"/opt/cabin", ""},
+      {"/opt/bin/k", ""},
+      {"bin", ""},
+      {".", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstalledShareDir(c.exeDir), c.share) << c.exeDir;
 }
 
 TEST(FixedStep, BackgroundMatchTakesAtMostFourStepsAndDropsABacklog) {

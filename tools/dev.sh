@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
-# either starts the game ("play") or runs every test ("test", Linux and then Windows under
-# Wine). "bench" builds and runs the benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the
-# targets of tests/fuzz for longer; "windows" cross-builds the Windows programs and tests;
-# "package" makes the Windows zip.
+# either starts the game ("play") or runs every test ("test [--package]", Linux and then
+# Windows under Wine). "bench" builds and runs the benchmarks; "fuzz [SECONDS] [NAME...]"
+# fuzzes the targets of tests/fuzz for longer; "windows" cross-builds the Windows programs and
+# tests; "package" builds the Linux package (build/deb/kestrune_*.deb) and the Windows zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libstb-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
-  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev)
+  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates clang libclang-rt-14-dev
+  libssl-dev postgresql-15 postgresql-contrib libpq-dev libcpp-httplib-dev openssl wrk
+  iproute2 coturn nftables miniupnpd-nftables
+  dpkg-dev file desktop-file-utils appstream systemd debootstrap
+  libfreetype-dev)
 # The Windows build: MinGW-w64 (posix threads), Wine to run its tests, meson and dpkg-dev to
 # build the dependencies from Debian's source packages (tools/windeps.sh).
 win_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
@@ -26,6 +30,11 @@ install_missing() {
     [ "$(id -u)" = 0 ] || sudo=sudo
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # The backend's tests run throw-away clusters of their own; the package's default cluster,
+    # started by its installation, is not needed.
+    if [[ " ${missing[*]} " == *" postgresql-15 "* ]]; then
+      $sudo pg_ctlcluster 15 main stop 2>/dev/null || true
+    fi
   fi
 }
 
@@ -111,6 +120,17 @@ build_fuzz() {
   cmake --build build/fuzz -j "$jobs"
 }
 
+# The Debian package, from a tree of its own configured for /usr (CPack, dependencies
+# from dpkg-shlibdeps). Sets $deb to its path.
+package_deb() {
+  cmake -S . -B build/deb -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build build/deb -j "$jobs"
+  rm -f build/deb/kestrune_*.deb
+  (cd build/deb && cpack -G DEB >cpack.log) || { cat build/deb/cpack.log >&2; return 1; }
+  deb=$(ls "$PWD"/build/deb/kestrune_*.deb)
+  echo "package: $deb"
+}
+
 case "${1:-}" in
   play)
     shift
@@ -119,10 +139,18 @@ case "${1:-}" in
     exec build/release/kestrune "$@"
     ;;
   test)
+    shift
     stage "packages" install_missing "${win_packages[@]}"
     stage "Linux sanitizer build" build_tests
     # The benchmarks are built too, so they keep compiling; they are run by "bench".
     stage "Linux release build" build_release
+    # "test --package" also builds the Debian package and tries it in a fresh Debian
+    # system (tests/package/chroot.sh, a few minutes). Without the option that one test
+    # skips and the install tree is still checked.
+    if [ "${1:-}" = --package ]; then
+      stage "Linux package" package_deb
+      export KES_DEB=$deb
+    fi
     # The tests set their sound driver and leak suppressions themselves (CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -143,9 +171,10 @@ case "${1:-}" in
     ;;
   package)
     install_missing "${win_packages[@]}"
+    package_deb
     build_windows
     cmake --build build/windows --target package_zip
-    echo "Windows zip: build/windows/Kestrune-windows.zip"
+    echo "Windows zip: $PWD/build/windows/Kestrune-windows.zip"
     ;;
   fuzz)
     shift
@@ -168,7 +197,7 @@ case "${1:-}" in
     for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
     ;;
   *)
-    echo "usage: tools/dev.sh play [game options] | test | bench | fuzz [SECONDS] [NAME...] | windows | package" >&2
+    echo "usage: tools/dev.sh play [game options] | test [--package] | bench | fuzz [SECONDS] [NAME...] | windows | package" >&2
     exit 2
     ;;
 esac

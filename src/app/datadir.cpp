@@ -51,11 +51,18 @@ bool MakeDirs(const std::string& path) {
   return true;
 }
 
+std::string InstalledShareDir(const std::string& exeDir) {
+  const size_t slash = exeDir.find_last_of('/');
+  if (slash == std::string::npos || exeDir.compare(slash + 1, std::string::npos, "bin") != 0) return "";
+  return exeDir.substr(0, slash) + "/share/kestrune";
+}
+
 std::string InitDataDir() {
   std::string exeDir = ExecutableDir();
   if (exeDir.empty()) return ".";
   DirChange(exeDir);
-  bool writable = DirWritable(exeDir);
+  const std::string share = InstalledShareDir(exeDir);
+  bool writable = share.empty() && DirWritable(exeDir);
   // Read as UTF-8, so that a user folder with Turkish letters works on Windows too.
   std::string local, xdg, home;
   const bool hasLocal = EnvGet("LOCALAPPDATA", local);
@@ -69,7 +76,7 @@ std::string InitDataDir() {
                                    hasXdg ? xdg.c_str() : nullptr, hasHome ? home.c_str() : nullptr);
   // A folder that cannot be made leaves the game running in the executable's folder.
   if (data != exeDir && MakeDirs(data)) DirChange(data);
-  return exeDir;
+  return share.empty() ? exeDir : share;
 }
 
 bool FileReadAll(const char* path, std::string& out, size_t maxBytes) {

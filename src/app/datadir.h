@@ -3,9 +3,16 @@
 #pragma once
 #include <string>
 
-// Chooses the data directory and makes it the working directory. Returns the
-// executable's directory ("/" separators), where the models folder is looked up.
+// Chooses the data directory and makes it the working directory. Returns the folder
+// where the models folder is looked up ("/" separators): the executable's directory, or
+// for an installed game <prefix>/share/kestrune.
 std::string InitDataDir();
+
+// An executable in a folder named "bin" is an installed game (/usr/bin, /usr/local/bin,
+// ~/.local/bin): it never writes beside itself, even where it could (as root, or in a
+// prefix the player owns), and its read-only files live in <prefix>/share/kestrune. Gives
+// that folder for an installed game, "" for a portable copy or a build tree.
+std::string InstalledShareDir(const std::string& exeDir);
 
 // The decision of InitDataDir without touching the process: given the executable's
 // directory, whether it is writable and the environment, the data directory.

@@ -1,7 +1,10 @@
 // Kestrune entry point: start-up, the frame loop and shutdown.
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -11,11 +14,14 @@
 #include "app/loop.h"
 #include "app/settings.h"
 #include "app/standins.h"
+#include "audio/audio.h"
 #include "gfx/models.h"
+#include "online/cloud.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
 #include "sim/game.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -128,6 +134,8 @@ void ShowToast(const std::string& text, float seconds) {
 void StartProfile() {
   g.store.path = ProfPath(false, "");
   g.store.notify = [](const ProfNotice& n) { ShowToast(n.text, n.seconds); };
+  // Every save of the profile also goes to the cloud while signed in.
+  g.store.onSave = [](const Profile& p) { g_cloud.SaveAsync(p); };
   switch (LoadProf(g.store)) {
     case ProfLoad::kLoaded: TraceLog(LOG_INFO, "Kestrune: profil yuklendi (%s)", g.store.path.c_str()); break;
     case ProfLoad::kCreated: TraceLog(LOG_INFO, "Kestrune: yeni profil olusturuldu (%s)", g.store.path.c_str()); break;
@@ -138,6 +146,20 @@ void StartProfile() {
       TraceLog(LOG_WARNING, "Kestrune: profil okunamadi, dosyaya dokunulmayacak (%s)", g.store.path.c_str());
       break;
   }
+}
+
+// A sign-in has just been answered: the account's profile becomes the live one, and the
+// session is kept for the next start.
+void OnSignedIn() {
+  const CloudSignIn r = CloudMergeSignIn(g_cloud, g.store, ProfPath(false, ""));
+  TraceLog(LOG_INFO, "Kestrune: oturum acildi (%s)", g.store.path.c_str());
+  g.settings.tok = g_cloud.token.substr(0, 79);
+  g.settings.user = g_cloud.user.substr(0, 19);
+  if (!g_cloud.user.empty()) g.settings.name = g_cloud.user.substr(0, 15);
+  SaveSettings(g.settings);
+  if (g.screen == kScreenAccount) g.screen = kScreenMenu;
+  if (r.cloudUnreadable) ShowToast(g_cloud.msg, 8);
+  else ShowToast("Hoş geldin, " + g_cloud.user, 4);
 }
 
 void DrawToast(float dt) {
@@ -177,7 +199,14 @@ void FrameLoop() {
       g.world.history.clear();
       if (g.toastT > 0) g.toastT -= dt;
     }
-    CloudPump();
+    g_cloud.Pump();
+    if (g_cloud.gotBlob) OnSignedIn();
+    if (g_cloud.tokenGone) {
+      // The saved session has ended on the server: it is not offered again.
+      g_cloud.tokenGone = false;
+      g.settings.tok.clear();
+      SaveSettings(g.settings);
+    }
     SaveProfIfDue(g.store);
 
     BeginDrawing();
@@ -212,6 +241,8 @@ void FrameLoop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: the backend's worker threads share libcurl's global state.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   g.cmd = ParseCmdLine(argc, argv);
   const CmdLine& c = g.cmd;
 
@@ -239,7 +270,9 @@ int main(int argc, char** argv) {
   if (c.quality >= 0) g.settings.quality = c.quality;
   SeedAppRng();
   StartProfile();
-  if (!g.settings.tok.empty() && !c.play && c.screen < 0) CloudResume(g.settings.tok);
+  g_cloud.baseUrl = g.settings.backendUrl;
+  g_cloud.apiKey = g.settings.backendKey;
+  if (!g.settings.tok.empty() && !c.play && c.screen < 0) g_cloud.Resume(g.settings.tok);
 
   LoadingFrame("Yazi tipi yukleniyor...");
   UiInit();
@@ -262,12 +295,24 @@ int main(int argc, char** argv) {
   FrameLoop();
 
   SaveSettings(g.settings);
+  // The cloud gets this last state from the save below, made while waiting.
+  g.store.onSave = nullptr;
   SaveProf(g.store);
+  if (g_cloud.loggedIn && !g_cloud.SaveSync(g.store.prof))
+    TraceLog(LOG_WARNING, "Kestrune: profil buluta kaydedilemedi");
   SfxShutdown();
   RenderShutdown();
   UiShutdown();
   CloseWindow();
+  // A backend call still running is abandoned: the exit handlers would tear down what its
+  // thread may still be using (the TLS library's state among them).
+  const int abandoned = CloudCallsRunning();
+  if (abandoned > 0) TraceLog(LOG_INFO, "Kestrune: %d sunucu cagrisi yarida birakildi", abandoned);
   TraceLog(LOG_INFO, "Kestrune: cikis");
   LogClose();
+  if (abandoned > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }

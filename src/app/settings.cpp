@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 159;
+// Long enough for the backend key line; every value is then cut to its own length.
+constexpr size_t kMaxLine = 639;
 
 // Text values are cut to their stated length in bytes.
 std::string Cut(const std::string& v, size_t n) { return v.size() > n ? v.substr(0, n) : v; }
@@ -30,6 +31,13 @@ int ReadInt(const std::string& v, float lo, float hi) {
   return static_cast<int>(std::clamp(f, lo, hi));
 }
 
+// The backend origin without the trailing '/' that a path is appended to.
+std::string ReadUrl(const std::string& v) {
+  std::string u = Cut(v, 255);
+  while (!u.empty() && u.back() == '/') u.pop_back();
+  return u;
+}
+
 // On/off integers: any non-zero value is on.
 int ReadFlag(const std::string& v) { return std::strtol(v.c_str(), nullptr, 10) != 0 ? 1 : 0; }
 
@@ -41,7 +49,9 @@ void SettingsApplyLine(Settings& s, const std::string& raw) {
   if (eq == std::string::npos) return;
   std::string key = line.substr(0, eq);
   std::string v = line.substr(eq + 1);
-  size_t end = v.find_first_of("\r\n");
+  // A zero byte ends the value like a line break: the file is written back as C text, so a
+  // value kept past one would not read back the same (a URL could keep a trailing '/').
+  size_t end = v.find_first_of(std::string("\r\n\0", 3));
   if (end != std::string::npos) v.resize(end);
 
   GameConfig& c = s.setup;
@@ -61,6 +71,8 @@ void SettingsApplyLine(Settings& s, const std::string& raw) {
   else if (key == "cross") s.cross = ReadInt(v, 0, 2);
   else if (key == "crossScale") s.crossScale = ReadFloat(v, 1.0f, 0.5f, 2.0f);
   else if (key == "relay") s.relay = Cut(v, 47);
+  else if (key == "backendUrl") s.backendUrl = ReadUrl(v);
+  else if (key == "backendKey") s.backendKey = Cut(v, 511);
   else if (key == "mode") c.mode = ReadInt(v, 0, 3);
   else if (key == "teamSize") c.teamSize = ReadInt(v, 1, 16);
   else if (key == "killLimit") c.killLimit = ReadInt(v, 10, 100);
@@ -80,14 +92,16 @@ void SettingsParse(Settings& s, const std::string& text) {
 
 std::string SettingsFormat(const Settings& s) {
   const GameConfig& c = s.setup;
-  char buf[1024];
+  char buf[2048];
   std::snprintf(buf, sizeof buf,
                 "name=%s\nsens=%.3f\nvolume=%.3f\nfov=%.1f\nfullscreen=%d\nfps=%d\nroom=%s\n"
                 "map=%d\ntok=%s\nuser=%s\nquality=%d\ncross=%d\ncrossScale=%.2f\nrelay=%s\n"
-                "mode=%d\nteamSize=%d\nkillLimit=%d\ntimeMin=%d\nbotSkill=%d\n",
+                "mode=%d\nteamSize=%d\nkillLimit=%d\ntimeMin=%d\nbotSkill=%d\nbackendUrl=%s\n"
+                "backendKey=%s\n",
                 s.name.c_str(), s.sens, s.volume, s.fov, s.fullscreen, s.fps, c.roomName, s.map,
                 s.tok.c_str(), s.user.c_str(), s.quality, s.cross, s.crossScale, s.relay.c_str(),
-                c.mode, c.teamSize, c.killLimit, c.timeLimit / 60, c.botSkill);
+                c.mode, c.teamSize, c.killLimit, c.timeLimit / 60, c.botSkill, s.backendUrl.c_str(),
+                s.backendKey.c_str());
   return buf;
 }
 

@@ -4,6 +4,22 @@
 
 #include "sim/game.h"
 
+// The backend the game talks to: its origin and its public anonymous key. The values below
+// are the release build's (-DKES_BACKEND_URL="..." and -DKES_BACKEND_KEY="..." replace
+// them); "backendUrl" and "backendKey" in settings.ini point a copy of the game at another
+// backend, such as one run with server/local-backend.sh.
+#ifndef KES_BACKEND_URL
+#define KES_BACKEND_URL "https://online.kestrune.example"
+#endif
+#ifndef KES_BACKEND_KEY
+#define KES_BACKEND_KEY                                                                    \
+  "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJpc3MiOiJrZXN0cnVuZSIsInJlZiI6Imtlc3RydW5lb25saW5l" \
+  "cHJvZDAxa2VzMSIsInJvbGUiOiJhbm9uIiwiaWF0IjoxNzY3MjI1NjAwLCJleHAiOjIwODI3NTg0MDB9.mamgGBGIN7" \
+  "nuixSBQYf0K4Diy_KDLlQobY3DpyPVorQ"
+#endif
+constexpr const char* kDefaultBackendUrl = KES_BACKEND_URL;
+constexpr const char* kDefaultBackendKey = KES_BACKEND_KEY;
+
 struct Settings {
   std::string name = "Oyuncu";
   float sens = 1.0f;
@@ -18,6 +34,8 @@ struct Settings {
   int cross = 0;
   float crossScale = 1.0f;
   std::string relay;
+  std::string backendUrl = kDefaultBackendUrl;  // no trailing '/'
+  std::string backendKey = kDefaultBackendKey;
   // Match values of the setup screen; roomName is the key "room".
   GameConfig setup;
 };

@@ -4,25 +4,22 @@
 #include "platform/platform.h"
 #include "sim/game.h"
 
-void UiInit() {}
-void UiShutdown() {}
-void UiBeginFrame(float) {}
 void RenderInit(int, bool) {}
 void RenderShutdown() {}
-void SfxInit() {}
-void SfxSetMaster(float) {}
-void SfxShutdown() {}
-void CloudResume(const std::string&) {}
-void CloudPump() {}
 
 void ResetBgWorld(World& world) {
-  world = World();
-  world.cfg.teamSize = 3;
-  world.cfg.killLimit = 100000;
-  world.cfg.timeLimit = 100000;
-  world.cfg.botSkill = 1;
-  world.cfg.mode = kModeTdm;
-  world.cfg.map = static_cast<int>(NowSeconds() * 1000) % 4;
-  world.map.Build(world.cfg.map);
+  // After a client session the World was a replica; the menu's match runs its own rules.
+  world.remote = false;
+  world.predictLocal = true;
+  GameConfig cfg;
+  cfg.teamSize = 3;
+  cfg.killLimit = 100000;
+  cfg.timeLimit = 100000;
+  cfg.botSkill = 1;
+  cfg.mode = kModeTdm;
+  cfg.map = static_cast<int>(NowMillis() % 4);
+  world.Init(cfg, 0);
+  // Three bots a side and nobody else.
+  world.BalanceBots();
   world.localId = 0;
 }

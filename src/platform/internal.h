@@ -3,7 +3,10 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -61,6 +64,29 @@ void DefaultFontWhiteUV(float* u, float* v);
 // One code point from NUL-terminated UTF-8; `bytes` gets its length. A broken sequence
 // gives '?' and one byte; bytes past a terminator are never read.
 int DecodeUtf8(const char* text, int* bytes);
+
+// A TrueType file's glyphs rasterized into one coverage atlas, before any GL upload.
+struct FontGlyph {
+  int codepoint = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // atlas rectangle
+  float offX = 0, offY = 0;        // from the pen position (top of the line) to the bitmap
+  float advance = 0;
+};
+struct FontBake {
+  int side = 0;                   // the atlas is side x side bytes
+  std::vector<uint8_t> atlas;
+  std::vector<FontGlyph> glyphs;  // sorted by code point
+  size_t peakBytes = 0;           // bound of the memory the bake held, the file's bytes aside
+};
+// Largest font file read.
+constexpr size_t kMaxFontFile = 24u << 20;
+// Rasterizes the listed code points (and '?') of a TrueType file held in memory, at
+// `baseSize` pixels from the top of the ascent to the bottom of the descent; characters the
+// file lacks are left out. False, with a reason for the log, when the file is no usable
+// TrueType font, one of its glyphs for these characters is damaged or breaks the loader's
+// limits, or it holds none of them. Needs no window.
+bool BakeFont(const uint8_t* data, size_t size, int baseSize, const int* codepoints, int count,
+              FontBake* out, std::string* reason);
 
 // ---- gpu.cpp
 void GpuShutdown();

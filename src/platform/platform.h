@@ -1,4 +1,4 @@
-// Kestrune platform layer over SDL2, OpenGL 3.3 core and stb: window, input, time, log,
+// Kestrune platform layer over SDL2, OpenGL 3.3 core, FreeType and stb: window, input, time, log,
 // screenshots, 2D drawing, text (built-in pixel font and TrueType), 3D immediate drawing,
 // GPU resources (shaders, meshes, textures, a depth-only framebuffer) and sound. The
 // names follow the drawing vocabulary the rest of the game is written in; everything
@@ -64,6 +64,8 @@ float GetFrameTime();
 double GetTime();
 // GL_RENDERER of the context, "" without one.
 const char* GetGLRenderer();
+// Folder of the running executable with a trailing '/', "" when it cannot be told.
+const char* GetApplicationDirectory();
 // Saves the picture as a PNG (upright, alpha 255); false on failure. Inside a frame it
 // saves what is drawn so far; after EndDrawing it saves the frame just shown (exact from
 // the second such call on: the layer then keeps a copy of every frame).

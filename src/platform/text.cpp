@@ -1,13 +1,21 @@
 // Kestrune platform layer: text. The built-in 5x7 pixel font (our own design, with
-// descenders), TrueType fonts baked into one atlas with stb_truetype after the file has
-// been checked table by table, and UTF-8 decoding that never reads past a string's
+// descenders), TrueType fonts rasterized by FreeType within fixed memory and work bounds
+// and packed into one atlas, and UTF-8 decoding that never reads past a string's
 // terminator.
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_FONT_FORMATS_H
+#include FT_MODULE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/internal.h"
@@ -268,213 +276,183 @@ int MeasureText(const char* text, int fontSize) {
 
 namespace {
 
-struct Glyph {
-  int codepoint = 0;
-  int x = 0, y = 0, w = 0, h = 0;  // atlas rectangle
-  float offX = 0, offY = 0;        // from the pen position (top of the line) to the bitmap
-  float advance = 0;
+// What one load may take. Memory: the file, FreeType's own heap, the glyph bitmaps and the
+// atlas together stay within 64 MiB. Work: a damaged file can nest compound glyphs so that
+// one letter takes K^8 part loads, give every glyph tens of thousands of points, or pile
+// hundreds of overlapping contours into one glyph, which FreeType's rasterizer pays for once
+// per cell an edge crosses times the cells already in that row. Each is counted and capped per
+// load, in proportion to the number of characters asked for; a file whose glyphs break a
+// limit is refused as damaged.
+constexpr size_t kMaxFreeTypeHeap = 16u << 20;
+constexpr size_t kMaxGlyphPixels = 8u << 20;
+constexpr int kMaxAtlasSide = 4096;
+constexpr int kMaxPartDepth = 8;
+constexpr int kMaxParts = 64;          // outlines one compound glyph may expand to
+constexpr int kPartLoadsPerChar = 32;  // glyph loads spent counting parts
+constexpr long kPointsPerChar = 1024;  // outline points loaded
+// Rasterizer work (see GlyphWork) per character at 48 pixels; a real typeface needs about
+// 4000 on average and 21000 for its most intricate letter, and the rasterizer does a unit
+// in 1 to 5 ns.
+constexpr double kWorkPerChar = 32768;
+
+// What is left of one load's budgets.
+struct Budget {
+  long partLoads = 0;
+  long points = 0;
+  double work = 0;
 };
 
 struct FontData {
   bool used = false;
   GLuint texture = 0;
   int baseSize = 0;
-  int atlasSide = 1;          // the atlas is square
-  std::vector<Glyph> glyphs;  // sorted by code point
-  int question = -1;          // index of '?', the stand-in for missing code points
+  int atlasSide = 1;                    // the atlas is square
+  std::vector<plat::FontGlyph> glyphs;  // sorted by code point
+  int question = -1;                    // index of '?', the stand-in for missing code points
 };
 
 std::vector<FontData> g_fonts;  // font id n is g_fonts[n - 1]
 
-// Big-endian reads that fail (and remember it) instead of leaving the file.
-struct Bytes {
-  const uint8_t* d = nullptr;
-  size_t n = 0;
-  bool ok = true;
-  bool Has(size_t off, size_t len) {
-    if (off > n || len > n - off) ok = false;
-    return ok;
+// FreeType's allocations go through a counted heap that refuses to grow past its limit,
+// so a file cannot make one load take more memory than that.
+struct FtHeap {
+  size_t used = 0, peak = 0, limit = 0;
+};
+
+// Each block remembers its size in front of it, because FreeType frees without one.
+struct alignas(alignof(std::max_align_t)) FtBlock {
+  size_t size;
+};
+
+void* FtAlloc(FT_Memory memory, long size) {
+  FtHeap* heap = static_cast<FtHeap*>(memory->user);
+  if (size <= 0 || static_cast<size_t>(size) > heap->limit - heap->used) return nullptr;
+  FtBlock* b = static_cast<FtBlock*>(std::malloc(sizeof(FtBlock) + static_cast<size_t>(size)));
+  if (!b) return nullptr;
+  b->size = static_cast<size_t>(size);
+  heap->used += b->size;
+  heap->peak = std::max(heap->peak, heap->used);
+  return b + 1;
+}
+
+void FtFree(FT_Memory memory, void* block) {
+  if (!block) return;
+  FtHeap* heap = static_cast<FtHeap*>(memory->user);
+  FtBlock* b = static_cast<FtBlock*>(block) - 1;
+  heap->used -= b->size;
+  std::free(b);
+}
+
+void* FtRealloc(FT_Memory memory, long, long size, void* block) {
+  if (!block) return FtAlloc(memory, size);
+  FtHeap* heap = static_cast<FtHeap*>(memory->user);
+  FtBlock* b = static_cast<FtBlock*>(block) - 1;
+  const size_t old = b->size;
+  if (size <= 0) return nullptr;
+  const size_t want = static_cast<size_t>(size);
+  if (want > old && want - old > heap->limit - heap->used) return nullptr;
+  FtBlock* nb = static_cast<FtBlock*>(std::realloc(b, sizeof(FtBlock) + want));
+  if (!nb) return nullptr;
+  nb->size = want;
+  heap->used = heap->used - old + want;
+  heap->peak = std::max(heap->peak, heap->used);
+  return nb + 1;
+}
+
+// FreeType's error texts (the library is built without its own table of them).
+const char* FtErrorText(FT_Error e) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) {value, text},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+  static const struct {
+    int code;
+    const char* text;
+  } kErrors[] =
+#include FT_ERRORS_H
+  for (int i = 0; kErrors[i].text; ++i) {
+    if (kErrors[i].code == FT_ERROR_BASE(e)) return kErrors[i].text;
   }
-  uint32_t U8(size_t off) { return Has(off, 1) ? d[off] : 0; }
-  uint32_t U16(size_t off) { return Has(off, 2) ? (d[off] << 8) | d[off + 1] : 0; }
-  int32_t S16(size_t off) { return static_cast<int16_t>(U16(off)); }
-  uint32_t U32(size_t off) {
-    return Has(off, 4) ? (static_cast<uint32_t>(d[off]) << 24) | (d[off + 1] << 16) |
-                             (d[off + 2] << 8) | d[off + 3]
-                       : 0;
+  return "unknown error";
+}
+
+// One FreeType library and face for one load, closed again whatever happens.
+struct FtSession {
+  FtHeap heap;
+  FT_MemoryRec_ memory{};
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  FtSession() {
+    heap.limit = kMaxFreeTypeHeap;
+    memory.user = &heap;
+    memory.alloc = FtAlloc;
+    memory.free = FtFree;
+    memory.realloc = FtRealloc;
+  }
+  ~FtSession() {
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_Library(lib);
   }
 };
 
-struct Table {
-  size_t off = 0, len = 0;
-  bool found = false;
-};
+// How many simple outlines a glyph expands to, loading one level of parts at a time so that
+// FreeType never expands a compound glyph we have not counted. Parts nested deeper than
+// kMaxPartDepth (a loop among parts too) count as too many, as does running out of budget.
+constexpr int kTooManyParts = kMaxParts + 1;
 
-// What the checks learned about a TrueType file; stb_truetype only ever reads inside the
-// parts checked here.
-struct SfntCheck {
-  Bytes file;
-  Table cmap, head, hhea, hmtx, loca, glyf, maxp;
-  int numGlyphs = 0;
-  bool longLoca = false;
-  size_t cmapSub = 0;  // absolute offset of the chosen cmap subtable
-  int cmapFormat = 0;
-
-  bool Load();
-  int FindGlyph(int cp);
-  bool CheckGlyph(int glyph, int depth);
-};
-
-bool SfntCheck::Load() {
-  uint32_t version = file.U32(0);
-  // Plain TrueType outlines only (no collections, no CFF).
-  if (!file.ok || (version != 0x00010000u && version != 0x74727565u)) return false;
-  uint32_t numTables = file.U16(4);
-  if (!file.Has(12, static_cast<size_t>(numTables) * 16)) return false;
-  for (uint32_t i = 0; i < numTables; ++i) {
-    size_t rec = 12 + i * 16;
-    char tag[5] = {static_cast<char>(file.d[rec]), static_cast<char>(file.d[rec + 1]),
-                   static_cast<char>(file.d[rec + 2]), static_cast<char>(file.d[rec + 3]), 0};
-    Table t{file.U32(rec + 8), file.U32(rec + 12), true};
-    if (!file.Has(t.off, t.len)) return false;
-    Table* slot = nullptr;
-    if (!std::strcmp(tag, "cmap")) slot = &cmap;
-    else if (!std::strcmp(tag, "head")) slot = &head;
-    else if (!std::strcmp(tag, "hhea")) slot = &hhea;
-    else if (!std::strcmp(tag, "hmtx")) slot = &hmtx;
-    else if (!std::strcmp(tag, "loca")) slot = &loca;
-    else if (!std::strcmp(tag, "glyf")) slot = &glyf;
-    else if (!std::strcmp(tag, "maxp")) slot = &maxp;
-    if (slot && !slot->found) *slot = t;
+int CountOutlines(FT_Face face, FT_UInt glyph, int depth, Budget& budget) {
+  if (depth > kMaxPartDepth || budget.partLoads <= 0 || budget.points <= 0) return kTooManyParts;
+  --budget.partLoads;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE)) {
+    return 1;  // a glyph that fails here fails again when it is really loaded
   }
-  if (!cmap.found || !head.found || !hhea.found || !hmtx.found || !loca.found ||
-      !glyf.found || !maxp.found) {
-    return false;
+  budget.points -= face->glyph->outline.n_points;
+  if (face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) return 1;
+  // The slot is reused by the loads below, so the part list is copied out first.
+  std::vector<FT_UInt> parts;
+  for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
+    FT_Int index = 0, arg1 = 0, arg2 = 0;
+    FT_UInt flags = 0;
+    FT_Matrix transform;
+    if (FT_Get_SubGlyph_Info(face->glyph, i, &index, &flags, &arg1, &arg2, &transform)) break;
+    parts.push_back(static_cast<FT_UInt>(index));
   }
-  if (head.len < 54 || hhea.len < 36 || maxp.len < 6 || cmap.len < 4) return false;
-  uint32_t locFormat = file.U16(head.off + 50);
-  if (locFormat > 1) return false;
-  longLoca = locFormat == 1;
-  numGlyphs = static_cast<int>(file.U16(maxp.off + 4));
-  if (numGlyphs <= 0) return false;
-  size_t locaNeed = static_cast<size_t>(numGlyphs + 1) * (longLoca ? 4 : 2);
-  if (loca.len < locaNeed) return false;
-  uint32_t numLong = file.U16(hhea.off + 34);
-  if (numLong < 1 || numLong > static_cast<uint32_t>(numGlyphs)) return false;
-  if (hmtx.len < 4 * static_cast<size_t>(numLong) + 2 * (numGlyphs - numLong)) return false;
-  int ascent = file.S16(hhea.off + 4), descent = file.S16(hhea.off + 6);
-  if (ascent - descent <= 0) return false;
-
-  // The Unicode map: a full-range (format 12) or BMP (format 4) subtable.
-  uint32_t numMaps = file.U16(cmap.off + 2);
-  if (cmap.len < 4 + static_cast<size_t>(numMaps) * 8) return false;
-  int best = 0;
-  for (uint32_t i = 0; i < numMaps; ++i) {
-    size_t rec = cmap.off + 4 + i * 8;
-    uint32_t platform = file.U16(rec), encoding = file.U16(rec + 2), off = file.U32(rec + 4);
-    bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-    if (!unicode || off + 8 > cmap.len) continue;
-    int format = static_cast<int>(file.U16(cmap.off + off));
-    int rank = format == 12 ? 2 : (format == 4 ? 1 : 0);
-    if (rank > best) {
-      best = rank;
-      cmapSub = cmap.off + off;
-      cmapFormat = format;
-    }
+  int outlines = 0;
+  for (FT_UInt part : parts) {
+    outlines += CountOutlines(face, part, depth + 1, budget);
+    if (outlines > kMaxParts) return kTooManyParts;
   }
-  return file.ok && best > 0;
+  return outlines;
 }
 
-int SfntCheck::FindGlyph(int cp) {
-  // Reads stay inside the cmap table.
-  Bytes t{file.d + cmap.off, cmap.len, true};
-  size_t sub = cmapSub - cmap.off;
-  int glyph = 0;
-  if (cmapFormat == 12) {
-    uint32_t groups = t.U32(sub + 12);
-    if (!t.Has(sub + 16, static_cast<size_t>(groups) * 12)) return 0;
-    for (uint32_t i = 0; i < groups; ++i) {
-      size_t g = sub + 16 + i * 12;
-      uint32_t start = t.U32(g), end = t.U32(g + 4);
-      if (static_cast<uint32_t>(cp) >= start && static_cast<uint32_t>(cp) <= end) {
-        glyph = static_cast<int>(t.U32(g + 8) + (cp - start));
-        break;
-      }
+// Rasterizer work for a scaled outline (coordinates in 1/64 pixel): each cell an edge
+// crosses is looked up in a row list up to the bitmap's width long, and every time the
+// cells outgrow the rasterizer's pool (about 500 of them) it walks the whole outline again.
+double GlyphWork(const FT_Outline& o) {
+  double length = 0;
+  int start = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    const int end = o.contours[c];
+    if (end < start || end >= o.n_points) break;
+    for (int i = start; i <= end; ++i) {
+      const FT_Vector& a = o.points[i];
+      const FT_Vector& b = o.points[i == end ? start : i + 1];
+      length += std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y)) / 64;
     }
-  } else if (cmapFormat == 4) {
-    if (cp > 0xFFFF) return 0;
-    uint32_t segX2 = t.U16(sub + 6);
-    size_t ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2,
-           ranges = deltas + segX2;
-    if (!t.Has(ranges, segX2)) return 0;
-    for (uint32_t i = 0; i < segX2 / 2; ++i) {
-      uint32_t end = t.U16(ends + 2 * i), start = t.U16(starts + 2 * i);
-      if (static_cast<uint32_t>(cp) > end || static_cast<uint32_t>(cp) < start) continue;
-      uint32_t delta = t.U16(deltas + 2 * i), range = t.U16(ranges + 2 * i);
-      if (range == 0) {
-        glyph = static_cast<int>((cp + delta) & 0xFFFF);
-      } else {
-        uint32_t g = t.U16(ranges + 2 * i + range + 2 * (cp - start));
-        glyph = g ? static_cast<int>((g + delta) & 0xFFFF) : 0;
-      }
-      break;
-    }
-    if (!t.ok) return 0;
+    start = end + 1;
   }
-  return glyph > 0 && glyph < numGlyphs ? glyph : 0;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&o, &box);
+  const double width = static_cast<double>(box.xMax - box.xMin) / 64 + 2;
+  return (length + o.n_points) * (width + 1) + o.n_points * (length / 512 + 1);
 }
 
-// Checks that a glyph's outline (and, for a compound glyph, every part of it, at most
-// eight levels deep) lies inside the glyf table.
-bool SfntCheck::CheckGlyph(int glyph, int depth) {
-  if (glyph < 0 || glyph >= numGlyphs || depth > 8) return false;
-  size_t g1 = longLoca ? file.U32(loca.off + 4 * glyph) : 2 * file.U16(loca.off + 2 * glyph);
-  size_t g2 = longLoca ? file.U32(loca.off + 4 * (glyph + 1))
-                       : 2 * file.U16(loca.off + 2 * (glyph + 1));
-  if (g1 == g2) return true;  // an empty glyph (the space)
-  if (g1 > g2 || g2 > glyf.len || g2 - g1 < 10) return false;
-  Bytes g{file.d + glyf.off + g1, g2 - g1, true};
-  int contours = g.S16(0);
-  if (contours > 0) {
-    size_t p = 10 + 2 * static_cast<size_t>(contours);
-    uint32_t points = g.U16(p - 2) + 1;
-    p += 2 + g.U16(p);  // instructions
-    size_t xBytes = 0, yBytes = 0;
-    for (uint32_t i = 0; i < points && g.ok;) {
-      uint32_t flag = g.U8(p++);
-      uint32_t times = 1;
-      if (flag & 8) times += g.U8(p++);
-      times = std::min(times, points - i);
-      xBytes += times * ((flag & 2) ? 1 : ((flag & 16) ? 0 : 2));
-      yBytes += times * ((flag & 4) ? 1 : ((flag & 32) ? 0 : 2));
-      i += times;
-    }
-    return g.ok && g.Has(p, xBytes + yBytes);
-  }
-  if (contours < 0) {
-    size_t p = 10;
-    for (;;) {
-      uint32_t flags = g.U16(p), part = g.U16(p + 2);
-      // Parts placed by matching points are not supported by the rasterizer.
-      if (!g.ok || !(flags & 2)) return false;
-      p += 4 + ((flags & 1) ? 4 : 2);
-      if (flags & 8) p += 2;
-      else if (flags & 0x40) p += 4;
-      else if (flags & 0x80) p += 8;
-      if (!g.Has(p, 0) || !CheckGlyph(static_cast<int>(part), depth + 1)) return false;
-      if (!(flags & 0x20)) break;
-    }
-  }
-  return g.ok;
-}
-
-const Glyph* FindGlyph(const FontData& f, int cp) {
+const plat::FontGlyph* FindGlyph(const FontData& f, int cp) {
   auto it = std::lower_bound(f.glyphs.begin(), f.glyphs.end(), cp,
-                             [](const Glyph& g, int c) { return g.codepoint < c; });
+                             [](const plat::FontGlyph& g, int c) { return g.codepoint < c; });
   if (it != f.glyphs.end() && it->codepoint == cp) return &*it;
   return f.question >= 0 ? &f.glyphs[f.question] : nullptr;
 }
-
 const FontData* FontOf(Font font) {
   if (font.id <= 0 || font.id > static_cast<int>(g_fonts.size())) return nullptr;
   const FontData& f = g_fonts[font.id - 1];
@@ -501,7 +479,7 @@ Vector2 TrueTypeText(const FontData& f, const char* text, Vector2 pos, float siz
       ++lines;
       continue;
     }
-    const Glyph* g = FindGlyph(f, cp);
+    const plat::FontGlyph* g = FindGlyph(f, cp);
     if (!g) continue;
     if (lineStarted) lineW += spacing, x += spacing;
     lineStarted = true;
@@ -526,6 +504,39 @@ Vector2 TrueTypeText(const FontData& f, const char* text, Vector2 pos, float siz
   return {widest, size + (lines - 1) * size * 1.2f};
 }
 
+// One rasterized glyph before packing.
+struct Baked {
+  plat::FontGlyph g;
+  std::vector<uint8_t> pixels;  // g.w x g.h coverage, empty for a glyph without ink
+};
+
+// Shelf packing, tallest first, into the narrowest power-of-two square that fits; 0 when
+// even the largest atlas is too small.
+int PackGlyphs(std::vector<Baked>& baked, int pad) {
+  std::vector<size_t> order(baked.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return baked[a].g.h > baked[b].g.h; });
+  for (int side = 64; side <= kMaxAtlasSide; side *= 2) {
+    int x = pad, y = pad, shelf = 0;
+    bool fits = true;
+    for (size_t i : order) {
+      plat::FontGlyph& g = baked[i].g;
+      if (x + g.w + pad > side) x = pad, y += shelf + pad, shelf = 0;
+      if (g.w + 2 * pad > side || y + g.h + pad > side) {
+        fits = false;
+        break;
+      }
+      g.x = x;
+      g.y = y;
+      x += g.w + pad;
+      shelf = std::max(shelf, g.h);
+    }
+    if (fits) return side;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace plat {
@@ -537,6 +548,136 @@ void FontsShutdown() {
   g_fonts.clear();
 }
 
+bool BakeFont(const uint8_t* data, size_t size, int baseSize, const int* codepoints, int count,
+              FontBake* out, std::string* reason) {
+  *out = FontBake{};
+  FtSession ft;
+  size_t pixelBytes = 0;
+  auto fail = [&](std::string why) {
+    *reason = std::move(why);
+    out->peakBytes = ft.heap.peak + pixelBytes;
+    return false;
+  };
+  if (!data || size == 0) return fail("the file is empty");
+  if (size > kMaxFontFile) return fail("the file is larger than 24 MiB");
+  if (!codepoints || count <= 0 || baseSize < 4 || baseSize > 256)
+    return fail("no characters were asked for");
+
+  FT_Error e = FT_New_Library(&ft.memory, &ft.lib);
+  if (e) return fail(std::string("FreeType did not start: ") + FtErrorText(e));
+  FT_Add_Default_Modules(ft.lib);
+  e = FT_New_Memory_Face(ft.lib, data, static_cast<FT_Long>(size), 0, &ft.face);
+  if (e) return fail(std::string("not a font FreeType can read: ") + FtErrorText(e));
+  FT_Face face = ft.face;
+  // TrueType outlines only: the part check below and the game's own fonts are TrueType.
+  const char* format = FT_Get_Font_Format(face);
+  if (!FT_IS_SCALABLE(face) || !format || std::strcmp(format, "TrueType") != 0)
+    return fail(std::string("not a TrueType font but ") + (format ? format : "unknown"));
+  if (!face->charmap && FT_Select_Charmap(face, FT_ENCODING_UNICODE))
+    return fail("no Unicode character map");
+  // As tall as the ascent and descent together, as the built-in font's size is.
+  const int ascent = face->ascender, descent = face->descender;
+  if (face->units_per_EM == 0 || ascent - descent <= 0) return fail("broken line metrics");
+  const double scale = static_cast<double>(baseSize) / (ascent - descent);
+  const double em = scale * face->units_per_EM;
+  if (em < 1 || em > 8.0 * baseSize) return fail("broken line metrics");
+  e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+  if (e) return fail(std::string("no usable size: ") + FtErrorText(e));
+  const float baseline = static_cast<float>(std::round(ascent * scale));
+
+  // The wanted code points (and '?', the stand-in), sorted, without repeats.
+  std::vector<int> wanted(codepoints, codepoints + count);
+  wanted.push_back('?');
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+  std::vector<Baked> baked;
+  const int maxSide = baseSize * 4;
+  const long chars = static_cast<long>(std::min<size_t>(wanted.size(), 1u << 20));
+  Budget budget;
+  budget.partLoads = chars * kPartLoadsPerChar;
+  budget.points = chars * kPointsPerChar;
+  budget.work = static_cast<double>(chars) * kWorkPerChar * (baseSize / 48.0) * (baseSize / 48.0);
+  // A glyph the file maps but that cannot be drawn within the limits makes the whole file
+  // damaged: the caller then tries its next font rather than show a half-lettered one.
+  char what[96];
+  for (int cp : wanted) {
+    if (cp < 0) continue;
+    const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(cp));
+    if (glyph == 0) continue;
+    std::snprintf(what, sizeof what, "the glyph of U+%04X", static_cast<unsigned>(cp));
+    if (CountOutlines(face, glyph, 0, budget) > kMaxParts) {
+      return fail(budget.points <= 0 || budget.partLoads <= 0
+                      ? std::string("its compound glyphs are too costly to load")
+                      : std::string(what) + " nests too many parts");
+    }
+    if (budget.points <= 0) return fail("its outlines have too many points");
+    FT_Fixed advance = 0;
+    e = FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
+    if (!e) e = FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (e) return fail(std::string(what) + " cannot be loaded: " + FtErrorText(e));
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return fail(std::string(what) + " is no outline");
+    Baked b;
+    b.g.codepoint = cp;
+    b.g.advance = static_cast<float>(advance * scale);
+    budget.points -= slot->outline.n_points;
+    if (slot->outline.n_points > 0) {
+      // The outline's box and the rasterizer's work are checked before FreeType draws it.
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      if ((box.xMax - box.xMin) / 64 > maxSide || (box.yMax - box.yMin) / 64 > maxSide)
+        return fail(std::string(what) + " is many times larger than the line");
+      const double work = GlyphWork(slot->outline);
+      if (work > budget.work) return fail("its outlines are too costly to draw");
+      budget.work -= work;
+      e = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+      if (e) return fail(std::string(what) + " cannot be drawn: " + FtErrorText(e));
+      const FT_Bitmap& bm = slot->bitmap;
+      const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+      const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
+      if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || w > maxSide || h > maxSide || bm.pitch < w)
+        return fail(std::string(what) + " gives an unusable bitmap");
+      if (bytes > kMaxGlyphPixels - pixelBytes) return fail("its glyphs take too much memory");
+      // A bitmap with no width or no height has nothing to copy.
+      if (w > 0 && h > 0) {
+        b.g.w = w;
+        b.g.h = h;
+        b.g.offX = static_cast<float>(slot->bitmap_left);
+        b.g.offY = baseline - static_cast<float>(slot->bitmap_top);
+        b.pixels.resize(bytes);
+        for (int row = 0; row < h; ++row) {
+          std::memcpy(&b.pixels[static_cast<size_t>(row) * w],
+                      bm.buffer + static_cast<size_t>(row) * static_cast<size_t>(bm.pitch),
+                      static_cast<size_t>(w));
+        }
+        pixelBytes += bytes;
+      }
+    }
+    baked.push_back(std::move(b));
+  }
+  if (baked.empty()) return fail("holds none of the wanted characters");
+
+  const int side = PackGlyphs(baked, 2);
+  if (side == 0) return fail("its glyphs do not fit one atlas");
+  out->side = side;
+  out->atlas.assign(static_cast<size_t>(side) * side, 0);
+  for (const Baked& b : baked) {
+    // Rows are copied only from glyphs that have pixels: an inkless glyph may still come
+    // with a height and no width.
+    if (b.pixels.empty()) continue;
+    for (int row = 0; row < b.g.h; ++row) {
+      std::memcpy(&out->atlas[static_cast<size_t>(b.g.y + row) * side + b.g.x],
+                  &b.pixels[static_cast<size_t>(row) * b.g.w], static_cast<size_t>(b.g.w));
+    }
+  }
+  for (const Baked& b : baked) out->glyphs.push_back(b.g);
+  std::sort(out->glyphs.begin(), out->glyphs.end(),
+            [](const FontGlyph& a, const FontGlyph& b) { return a.codepoint < b.codepoint; });
+  out->peakBytes = ft.heap.peak + pixelBytes + out->atlas.size();
+  return true;
+}
+
 }  // namespace plat
 
 Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count) {
@@ -545,116 +686,44 @@ Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count
       baseSize > 256) {
     return fallback;
   }
+  // One line per failed file, with the reason; the caller falls back to the default font.
   std::vector<uint8_t> data;
-  if (FILE* fp = std::fopen(path, "rb")) {
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) {
-      data.insert(data.end(), buf, buf + got);
-      if (data.size() > (64u << 20)) break;  // no font is this large
+  std::string reason;
+  FILE* fp = std::fopen(path, "rb");
+  if (!fp) {
+    reason = "it cannot be opened";
+  } else {
+    long size = -1;
+    if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+    if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
+      reason = "it cannot be read";
+    } else if (static_cast<unsigned long>(size) > plat::kMaxFontFile) {
+      reason = "the file is larger than 24 MiB";
+    } else {
+      data.resize(static_cast<size_t>(size));
+      if (std::fread(data.data(), 1, data.size(), fp) != data.size()) reason = "it cannot be read";
     }
     std::fclose(fp);
   }
-  SfntCheck check;
-  check.file = {data.data(), data.size(), true};
-  stbtt_fontinfo info;
-  if (data.empty() || data.size() > (64u << 20) || !check.Load() ||
-      !stbtt_InitFont(&info, data.data(), 0)) {
-    TraceLog(LOG_WARNING, "FONT: %s is missing or not a usable TrueType file", path);
-    return fallback;
-  }
-  float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(baseSize));
-  int ascent = 0, descent = 0, gap = 0;
-  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-  float baseline = std::round(ascent * scale);
-
-  // The wanted code points (and '?', the stand-in), sorted, without repeats.
-  std::vector<int> wanted(codepoints, codepoints + count);
-  wanted.push_back('?');
-  std::sort(wanted.begin(), wanted.end());
-  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-
-  struct Baked {
-    Glyph g;
-    std::vector<uint8_t> pixels;
-  };
-  std::vector<Baked> baked;
-  const int pad = 2, maxSide = baseSize * 4;
-  for (int cp : wanted) {
-    int glyph = check.FindGlyph(cp);
-    if (glyph == 0 || !check.CheckGlyph(glyph, 0)) continue;
-    Baked b;
-    b.g.codepoint = cp;
-    int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
-    b.g.advance = adv * scale;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
-    int w = x1 - x0, h = y1 - y0;
-    if (w < 0 || h < 0 || w > maxSide || h > maxSide) continue;  // a damaged outline box
-    b.g.w = w;
-    b.g.h = h;
-    b.g.offX = static_cast<float>(x0);
-    b.g.offY = baseline + y0;
-    if (w > 0 && h > 0) {
-      b.pixels.assign(static_cast<size_t>(w) * h, 0);
-      stbtt_MakeGlyphBitmap(&info, b.pixels.data(), w, h, w, scale, scale, glyph);
-    }
-    baked.push_back(std::move(b));
-  }
-  if (baked.empty()) {
-    TraceLog(LOG_WARNING, "FONT: %s holds none of the wanted characters", path);
+  plat::FontBake bake;
+  const bool baked = reason.empty() && plat::BakeFont(data.data(), data.size(), baseSize,
+                                                      codepoints, count, &bake, &reason);
+  if (!baked) {
+    TraceLog(LOG_WARNING, "FONT: %s not loaded: %s", path, reason.c_str());
     return fallback;
   }
 
-  // Shelf packing, tallest first, into the narrowest power-of-two square that fits.
-  std::vector<size_t> order(baked.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return baked[a].g.h > baked[b].g.h; });
-  int side = 64;
-  for (;; side *= 2) {
-    if (side > 4096) {
-      TraceLog(LOG_WARNING, "FONT: %s does not fit one atlas", path);
-      return fallback;
-    }
-    int x = pad, y = pad, shelf = 0;
-    bool fits = true;
-    for (size_t i : order) {
-      Glyph& g = baked[i].g;
-      if (x + g.w + pad > side) x = pad, y += shelf + pad, shelf = 0;
-      if (g.w + 2 * pad > side || y + g.h + pad > side) {
-        fits = false;
-        break;
-      }
-      g.x = x;
-      g.y = y;
-      x += g.w + pad;
-      shelf = std::max(shelf, g.h);
-    }
-    if (fits) break;
-  }
-  std::vector<uint8_t> atlas(static_cast<size_t>(side) * side, 0);
   FontData f;
   f.used = true;
   f.baseSize = baseSize;
-  for (const Baked& b : baked) {
-    for (int row = 0; row < b.g.h; ++row) {
-      std::memcpy(&atlas[static_cast<size_t>(b.g.y + row) * side + b.g.x],
-                  &b.pixels[static_cast<size_t>(row) * b.g.w], b.g.w);
-    }
-    f.glyphs.push_back(b.g);
-  }
-  std::sort(f.glyphs.begin(), f.glyphs.end(),
-            [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+  f.glyphs = std::move(bake.glyphs);
   for (size_t i = 0; i < f.glyphs.size(); ++i) {
     if (f.glyphs[i].codepoint == '?') f.question = static_cast<int>(i);
   }
-
   plat::BatchFlush();
   glActiveTexture(GL_TEXTURE0);
-  f.texture = UploadCoverageAtlas(atlas.data(), side, GL_LINEAR);
-  f.atlasSide = side;
+  f.texture = UploadCoverageAtlas(bake.atlas.data(), bake.side, GL_LINEAR);
+  f.atlasSide = bake.side;
 
   Font font;
   g_fonts.push_back(std::move(f));
@@ -663,7 +732,7 @@ Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count
   font.glyphCount = static_cast<int>(g_fonts.back().glyphs.size());
   font.texture = g_fonts.back().texture;
   TraceLog(LOG_INFO, "FONT: %s loaded, %d glyphs at %d px in a %dx%d atlas", path,
-           font.glyphCount, baseSize, side, side);
+           font.glyphCount, baseSize, bake.side, bake.side);
   return font;
 }
 

@@ -425,6 +425,23 @@ double GetTime() {
 
 const char* GetGLRenderer() { return g_renderer; }
 
+const char* GetApplicationDirectory() {
+  static char dir[1024] = "";
+  static bool asked = false;
+  if (!asked) {
+    asked = true;
+    if (char* base = SDL_GetBasePath()) {
+      if (std::strlen(base) < sizeof dir) {
+        std::snprintf(dir, sizeof dir, "%s", base);
+        for (char* c = dir; *c; ++c)
+          if (*c == '\\') *c = '/';
+      }
+      SDL_free(base);
+    }
+  }
+  return dir;
+}
+
 bool TakeScreenshot(const char* path) {
   if (!g_context || !path) return false;
   // Inside a frame the back buffer is read as drawn so far. Between frames (after

@@ -85,7 +85,8 @@ ProfMerge ProfMergeSignIn(ProfileStore& st, const Profile* cloud, const std::str
   st.dirty = true;
   const bool saved = SaveProf(st);
   // The guest's progress now lives in the account's file; only then is the guest file gone.
-  if (result == ProfMerge::kKept && saved && guestPath != st.path) DeleteProfileFile(guestPath);
+  if (result == ProfMerge::kKept && saved && !guestPath.empty() && guestPath != st.path)
+    DeleteProfileFile(guestPath);
   return result;
 }
 

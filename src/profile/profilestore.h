@@ -53,7 +53,8 @@ enum class ProfMerge { kCloud, kLocal, kKept };
 // when there is none or it did not decode) and that file; the larger experience wins, the
 // cloud copy on a tie. A damaged account file is moved to badPath; an unreadable one is left
 // alone (keepFile). When neither exists the live profile becomes the account's, and the
-// guest file is deleted only after the account's file was written. Saves with SaveProf.
+// guest file is deleted only after the account's file was written (an empty guestPath keeps
+// every file). Saves with SaveProf.
 ProfMerge ProfMergeSignIn(ProfileStore& st, const Profile* cloud, const std::string& guestPath);
 
 // AddXp with the application's generator; a level-up gives the toast

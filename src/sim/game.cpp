@@ -27,12 +27,6 @@ void World::AgeEvents() {
   if (n > 0) events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void World::Update(float dt) {
-  if (remote) return;
-  clock += dt;
-  AgeEvents();
-}
-
 int World::CountTeam(int team, bool humansOnly) const {
   int n = 0;
   for (const Player& p : players)

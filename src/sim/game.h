@@ -190,38 +190,133 @@ struct LootItem {
   uint8_t taken = 0;
 };
 
-// The gun of each gun-game rung, first to last.
-extern const uint8_t kGgLadder[13];
+// The gun of each gun-game rung, first to last; a player on rung n holds kGgLadder[n].
+constexpr int kGgRungs = 13;
+extern const uint8_t kGgLadder[kGgRungs];
+// Bot first names, handed out in order: the n-th bot since Init is "Bot " + kBotNames[n % 22].
+constexpr int kBotNameCount = 22;
+extern const char* const kBotNames[kBotNameCount];
+// Name given to a human who joins without one.
+constexpr const char* kDefaultPlayerName = "Oyuncu";
 
 class World {
  public:
   World();
 
+  // ---- The match (rules.cpp) ----------------------------------------------------------
+  // Starts a new match: rebuilds the map, frees every player slot, clears vehicles, items
+  // and events, and seeds the generator from the clock. cfg is taken as sent by a host
+  // and brought into range first (map 0..8, mode 0..3, bot skill 0..2, team size 1..16,
+  // kill and time limits 1..100000; battle royale always plays map 8). seed is the
+  // battle-royale seed a host hands to its clients; 0 lets this World choose. remote,
+  // predictLocal and localId are left as the caller set them.
+  void Init(const GameConfig& cfg, uint32_t seed);
+  // The next match on the same map and settings with the same players: scores cleared,
+  // dropped items gone, everybody spawned again in id order.
+  void ResetMatch();
+  // Ends the match: decides the winner when no kill has decided it (team deathmatch: the
+  // team ahead, -1 on a draw; otherwise the Leader) and starts the pause before the next.
+  void EndMatch();
+  // Fills the lowest free slot with a bot of that team (0 or 1): random skins, loadout
+  // and level, the next name, spawned at once. The new id, or -1 when every slot is taken.
+  int AddBot(int team);
+  // Admits a human. team -1 (or anything but 0 and 1) joins the side with fewer humans.
+  // In team deathmatch a side holds at most 16 humans; a full side sends the player to
+  // the other, and -1 comes back when both are full. With no free slot a bot makes room
+  // (a dead one first, lowest id first; in team deathmatch one of the joining team).
+  // The name loses its control bytes and is cut to 15 bytes on a character boundary;
+  // empty or null becomes "Oyuncu". Returns the id, or -1.
+  int AddHuman(const char* name, int team);
+  // Frees the slot (leaving any vehicle quietly); ids outside 0..31 are ignored.
+  void RemovePlayer(int id);
+  // Adds or removes bots so that every team deathmatch side has teamSize players, and the
+  // other modes 2 * teamSize in all. Humans are never removed; surplus bots go dead ones
+  // first, lowest id first.
+  void BalanceBots();
+  // A new life: resets the body, the weapons and the bot's working state, picks the
+  // least crowded spawn of the player's team (battle royale: the aircraft, or waiting for
+  // the next match once it has flown past) and pushes a Spawn event when alive.
+  void SpawnPlayer(Player& p);
+  // The guns of slots 0..2 (three gun indexes); a gun that does not belong to its slot
+  // becomes that slot's default. Ids outside 0..31 and a null pointer are ignored. In gun
+  // game a living player keeps the gun of its rung in hand.
+  void SetLoadout(int id, const uint8_t* guns);
+  // Puts the gun of the player's gun-game rung into its slot with a full magazine, in hand.
+  void ApplyGg(Player& p);
+  // One fixed step of the whole match, in this order: clock and event ageing; the mode's
+  // timers (battle royale: BrUpdate); vehicles; dropped items; then each active player in
+  // id order, bots deciding first (UpdateBot), every player then running PlayerTick.
+  // A network replica (remote) is never stepped.
+  void Update(float dt);
+  // One player's step: respawn timer while dead; otherwise view from the command (a yaw
+  // is wrapped into [-pi, pi], pitch clamped to +-1.5, NaN or infinite angles ignored),
+  // weapon switch, reload, battle-royale actions and healing, movement, attack.
+  void PlayerTick(Player& p, float dt);
+
   // Records one event for the effects, the sounds, the kill feed and the network.
   void PushEvent(uint8_t kind, uint8_t a, uint8_t b, uint8_t c, Vec3 p0, Vec3 p1);
   // Drops events older than 0.7 s from `events`.
   void AgeEvents();
-  // One fixed step of the match; does nothing on a network replica.
-  void Update(float dt);
 
   int CountTeam(int team, bool humansOnly) const;
   int CountHumans() const;
   int AliveCount() const;
   int Leader() const;
-  int GgSteps() const { return 13; }
+  int GgSteps() const { return kGgRungs; }
 
-  // Weapons and combat (combat.cpp), and the match, battle-royale and vehicle operations
-  // they reach into. Ids and indexes outside their arrays are ignored.
+  // ---- Weapons and combat (combat.cpp) ------------------------------------------------
+  // Ids and indexes outside their arrays are ignored.
   void Fire(Player& p);
   void Melee(Player& p, bool heavy);
   // Credits a death; cause is the gun index, kCauseZone or kCauseVehicleExplosion. A killer
   // id outside the player slots makes it the victim's own death.
   void Kill(int killer, int victim, int cause, bool head);
-  void EndMatch();
-  void ApplyGg(Player& p);
-  void SpawnDrop(uint8_t kind, uint8_t value, Vec3 pos);
-  void ExitVehicle(Player& p, bool quiet);
+  // Damage from a bullet, a knife or a crash; a vehicle that reaches 0 health explodes.
   void DamageVehicle(int index, int damage, int attacker);
+
+  // ---- Battle royale (br.cpp) ----------------------------------------------------------
+  // A new battle royale from brSeed: countdown, aircraft route, full zone, ground loot,
+  // vehicles on their spots; the dropped items of the last match are gone.
+  void BrStart();
+  // The mode's step: countdown, flight, the zone's waits and shrinks and its damage, and
+  // the end when one player is left (or after the pause, the next match).
+  void BrUpdate(float dt);
+  // A player in the aircraft, in free fall or under the parachute.
+  void BrPlayerAir(Player& p, float dt);
+  // The ground loot of brSeed; a replica runs it to get the same items as its host.
+  void GenLoot();
+  // The use key on foot: picks up the nearest item, or enters the nearest vehicle.
+  void BrUse(Player& p);
+  // Gives an item; false (and nothing changes) when the player cannot take it, or when
+  // kind or value are not those of an item.
+  bool BrGiveItem(Player& p, uint8_t kind, uint8_t value);
+  // Drops the gun of slot 0..2 in front of the player; other slots and empty ones are ignored.
+  void BrDropGun(Player& p, int slot);
+  // Puts an item on the ground in a free drop slot (or the one closest to vanishing).
+  // Kinds and values that are no item are ignored.
+  void SpawnDrop(uint8_t kind, uint8_t value, Vec3 pos);
+  // Item ids: 0..loot.size()-1 loot, kDropIdBase + k drop slot k. False for an id that is
+  // not a lying item (taken, vanished, negative or out of range).
+  bool ItemInfo(int id, uint8_t& kind, uint8_t& value, Vec3& pos) const;
+  // The id of the nearest lying item within radius (loot counts height at half weight,
+  // dropped items lie on the ground and count only x and z), or -1.
+  int NearestItem(const Vec3& pos, float radius) const;
+  // Marks a loot item taken or back on the ground; other ids are ignored.
+  void SetTaken(int id, bool taken);
+
+  // ---- Vehicles (vehicle.cpp) -----------------------------------------------------------
+  // One step of a vehicle: driving from the seat-0 player's command, collision with the
+  // map, crash damage, running players over.
+  void UpdateVehicle(Vehicle& v, float dt);
+  // Takes the first free seat of vehicle index; nothing happens when there is none.
+  void EnterVehicle(Player& p, int index);
+  // Leaves the vehicle to the first free side; quiet leaves push no event.
+  void ExitVehicle(Player& p, bool quiet);
+  // Where a seat is in the world; the seat index wraps around the vehicle's seats.
+  Vec3 SeatPos(const Vehicle& v, int seat) const;
+  // The vehicle with a free seat nearest to pos (its size taken off the distance) within
+  // maxDist, or -1.
+  int NearestVehicle(const Vec3& pos, float maxDist) const;
   void ExplodeVehicle(int index);
 
   Map map;
@@ -263,4 +358,6 @@ class World {
   std::vector<LootItem> loot;
   uint16_t nextDropId = 1;
   int32_t botsMade = 0;
+  // Zone damage not yet taken from each player: the fraction of a health point.
+  float zoneDebt[kMaxPlayers] = {};
 };

@@ -42,13 +42,15 @@ struct Rng {
 extern double g_fakeClock;
 double NowSeconds();
 
-// Wraps an angle difference into [-pi, pi].
+// Milliseconds of NowSeconds(), rounded down, in 64 bits: a clock that has run for weeks
+// (or a fake clock set far ahead) must not overflow a 32-bit count. A clock beyond the
+// range of 64 bits counts as 0.
+int64_t NowMillis();
+
+// Wraps an angle into [-pi, pi] with one remainder, so even a huge value costs no more
+// than a small one; NaN and infinities become 0. Angles already in range come back
+// unchanged, bit for bit.
 inline float WrapAngle(float a) {
-  const float kPi = 3.14159265358979f;
   if (!std::isfinite(a)) return 0;
-  // A wild value (from a file or the network) is folded first so the loops stay short.
-  if (std::fabs(a) > 64 * kPi) a = std::fmod(a, 2 * kPi);
-  while (a > kPi) a -= 2 * kPi;
-  while (a < -kPi) a += 2 * kPi;
-  return a;
+  return std::remainder(a, 6.28318530717959f);
 }
