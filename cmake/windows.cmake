@@ -9,8 +9,8 @@ endif()
 # more than the game needs.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
 
-# Winsock, and the helper library behind the adapter addresses of the socket layer.
-target_link_libraries(kes_game PUBLIC ws2_32 iphlpapi)
+# The wide command line (CommandLineToArgvW) of the file layer.
+target_link_libraries(kes_files PUBLIC shell32)
 
 # The DLLs of the dependencies sit beside the programs in the build folder, as in the zip,
 # so every program (tests, tools, the game) starts from here without further setup.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,7 +13,7 @@ FILE* g_logFile = nullptr;
 bool LogOpen(const char* path) {
   LogClose();
   // Binary, so the lines end in "\n" on Windows too.
-  g_logFile = std::fopen(path, "wb");
+  g_logFile = FileOpen(path, "wb");
   return g_logFile != nullptr;
 }
 

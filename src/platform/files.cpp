@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,6 +190,19 @@ bool EnvGet(const char* name, std::string& value) {
   return true;
 }
 
+std::vector<std::string> ProgramArgs(int argc, char** argv) {
+  std::vector<std::string> out;
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (w) {
+    for (int i = 0; i < n; i++) out.push_back(Narrow(w[i], std::wcslen(w[i])));
+    LocalFree(w);
+    return out;
+  }
+  for (int i = 0; i < argc; i++) out.push_back(argv[i] ? argv[i] : "");
+  return out;
+}
+
 #else
 
 FILE* FileOpen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
@@ -267,6 +281,12 @@ bool EnvGet(const char* name, std::string& value) {
   if (!v) return false;
   value = v;
   return true;
+}
+
+std::vector<std::string> ProgramArgs(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 0; i < argc; i++) out.push_back(argv[i] ? argv[i] : "");
+  return out;
 }
 
 #endif

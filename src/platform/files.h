@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // fopen with a UTF-8 path.
 FILE* FileOpen(const std::string& path, const char* mode);
@@ -36,3 +37,6 @@ bool DirChange(const std::string& path);
 std::string ExecutablePath();
 // An environment variable as UTF-8; false when it is not set.
 bool EnvGet(const char* name, std::string& value);
+// The program's arguments as UTF-8 (on Windows taken from the wide command line, since
+// argv there is in the ANSI code page and loses letters outside it).
+std::vector<std::string> ProgramArgs(int argc, char** argv);

@@ -8,9 +8,11 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/internal.h"
 
 namespace {
@@ -472,7 +474,18 @@ bool TakeScreenshot(const char* path) {
     std::memcpy(&upright[row * y], &pixels[row * (h - 1 - y)], row);
   }
   for (size_t i = 3; i < upright.size(); i += 4) upright[i] = 255;
-  if (!stbi_write_png(path, w, h, 4, upright.data(), static_cast<int>(row))) {
+  // Encoded in memory and written through the file layer, so the path is UTF-8 everywhere.
+  std::vector<unsigned char> png;
+  auto append = [](void* ctx, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  bool written = stbi_write_png_to_func(append, &png, w, h, 4, upright.data(), static_cast<int>(row)) != 0;
+  FILE* f = written ? FileOpen(path, "wb") : nullptr;
+  written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f) written = std::fclose(f) == 0 && written;
+  if (!written) {
     TraceLog(LOG_WARNING, "PLATFORM: screenshot could not be written to %s", path);
     return false;
   }
