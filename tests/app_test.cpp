@@ -26,21 +26,8 @@
 
 namespace {
 
-// A fresh copy of the executable in an empty folder, as a player would unpack it (on
-// Windows with the DLLs that sit beside it).
-std::string FreshCopy(const std::string& dir) {
-  namespace fs = std::filesystem;
-  const fs::path game = fs::u8path(KES_GAME_EXE);
-  const std::string exe = dir + "/kestrune" + kExeSuffix;
-  fs::copy_file(game, fs::u8path(exe), fs::copy_options::overwrite_existing);
-  fs::permissions(fs::u8path(exe), fs::perms::owner_all, fs::perm_options::add);
-#ifdef _WIN32
-  for (const auto& e : fs::directory_iterator(game.parent_path()))
-    if (e.path().extension() == ".dll")
-      fs::copy_file(e.path(), fs::u8path(dir) / e.path().filename(), fs::copy_options::overwrite_existing);
-#endif
-  return exe;
-}
+// A fresh copy of the executable in an empty folder, as a player would unpack it.
+std::string FreshCopy(const std::string& dir) { return CopyProgram(KES_GAME_EXE, dir, "kestrune"); }
 
 // Width and height from a PNG's header.
 bool PngSize(const std::string& data, int& w, int& h) {

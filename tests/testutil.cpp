@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,17 @@
 #include <thread>
 
 #ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -45,6 +54,20 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::u8path(path), ec);
+}
+
+std::string CopyProgram(const std::string& program, const std::string& dir, const std::string& name) {
+  const fs::path from = fs::u8path(program);
+  std::string base = name.empty() ? from.stem().u8string() : name;
+  const std::string to = dir + "/" + base + kExeSuffix;
+  fs::copy_file(from, fs::u8path(to), fs::copy_options::overwrite_existing);
+  fs::permissions(fs::u8path(to), fs::perms::owner_all, fs::perm_options::add);
+#ifdef _WIN32
+  for (const auto& e : fs::directory_iterator(from.parent_path()))
+    if (e.path().extension() == ".dll")
+      fs::copy_file(e.path(), fs::u8path(dir) / e.path().filename(), fs::copy_options::overwrite_existing);
+#endif
+  return to;
 }
 
 #ifdef _WIN32
@@ -97,7 +120,7 @@ std::string ThisProgram() {
 }
 
 Child StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& cwd) {
+                 const std::string& cwd, const std::string& outPath) {
   Child c;
   // The child's environment: ours with the changes, as a sorted block.
   std::vector<std::wstring> vars;
@@ -126,13 +149,27 @@ Child StartChild(const std::vector<std::string>& argv, const std::vector<std::st
   std::wstring wline = Wide(line);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (!outPath.empty()) {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    out = CreateFileW(Wide(outPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = INVALID_HANDLE_VALUE;
+      si.hStdOutput = out;
+      si.hStdError = out;
+    }
+  }
   PROCESS_INFORMATION pi = {};
-  if (CreateProcessW(Wide(argv[0]).c_str(), &wline[0], nullptr, nullptr, FALSE,
-                     CREATE_UNICODE_ENVIRONMENT, &block[0], Wide(cwd).c_str(), &si, &pi)) {
+  if (CreateProcessW(Wide(argv[0]).c_str(), &wline[0], nullptr, nullptr,
+                     out != INVALID_HANDLE_VALUE, CREATE_UNICODE_ENVIRONMENT, &block[0],
+                     Wide(cwd).c_str(), &si, &pi)) {
     CloseHandle(pi.hThread);
     c.process = pi.hProcess;
     c.pid = static_cast<long>(pi.dwProcessId);
   }
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   return c;
 }
 
@@ -192,6 +229,13 @@ Child StartChild(const std::vector<std::string>& argv, const std::vector<std::st
       else setenv(name.c_str(), value.c_str(), 1);
     }
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!outPath.empty()) {
+      const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -243,3 +287,115 @@ int WaitChild(Child& c, double timeoutSec) {
 }
 
 #endif
+
+// ---- Loopback TCP ---------------------------------------------------------------------------
+
+namespace {
+
+#ifdef _WIN32
+using Raw = SOCKET;
+using AddrLen = int;
+const bool g_wsa = [] {
+  WSADATA wsa;
+  return WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+}();
+Raw R(TestSock s) { return static_cast<Raw>(s); }
+TestSock T(Raw s) { return s == INVALID_SOCKET ? kNoTestSock : static_cast<TestSock>(s); }
+#else
+using Raw = int;
+using AddrLen = socklen_t;
+Raw R(TestSock s) { return static_cast<Raw>(s); }
+TestSock T(Raw s) { return s < 0 ? kNoTestSock : static_cast<TestSock>(s); }
+#endif
+
+// Waits until s is readable (a connection to accept, bytes, or a close).
+bool Readable(Raw s, int ms) {
+#ifdef _WIN32
+  WSAPOLLFD p = {};
+  p.fd = s;
+  p.events = POLLRDNORM;
+  return WSAPoll(&p, 1, ms) > 0;
+#else
+  pollfd p{s, POLLIN, 0};
+  int r;
+  do r = poll(&p, 1, ms); while (r < 0 && errno == EINTR);
+  return r > 0;
+#endif
+}
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in a;
+  std::memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  return a;
+}
+
+}  // namespace
+
+TestSock TestTcpListen(int* port) {
+  const Raw s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (T(s) == kNoTestSock) return kNoTestSock;
+  sockaddr_in a = Loopback(0);
+  AddrLen len = sizeof a;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 64) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    TestSockClose(T(s));
+    return kNoTestSock;
+  }
+  if (port) *port = ntohs(a.sin_port);
+  return T(s);
+}
+
+TestSock TestTcpAccept(TestSock listener, int ms) {
+  if (listener == kNoTestSock || !Readable(R(listener), ms)) return kNoTestSock;
+  return T(accept(R(listener), nullptr, nullptr));
+}
+
+bool TestSockReadable(TestSock s, int ms) { return s != kNoTestSock && Readable(R(s), ms); }
+
+long TestSockSend(TestSock s, const void* data, size_t size) {
+#ifdef _WIN32
+  return send(R(s), static_cast<const char*>(data), static_cast<int>(size), 0);
+#else
+  return static_cast<long>(send(R(s), data, size, MSG_NOSIGNAL));
+#endif
+}
+
+long TestSockRecv(TestSock s, void* buf, size_t size) {
+#ifdef _WIN32
+  return recv(R(s), static_cast<char*>(buf), static_cast<int>(size), 0);
+#else
+  return static_cast<long>(recv(R(s), buf, size, 0));
+#endif
+}
+
+void TestSockRecvTimeout(TestSock s, int ms) {
+#ifdef _WIN32
+  const DWORD t = static_cast<DWORD>(ms);
+  setsockopt(R(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&t), sizeof t);
+#else
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  setsockopt(R(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+#endif
+}
+
+void TestSockClose(TestSock s) {
+  if (s == kNoTestSock) return;
+#ifdef _WIN32
+  closesocket(R(s));
+#else
+  close(R(s));
+#endif
+}
+
+int TestClosedPort() {
+  const Raw s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a = Loopback(0);
+  AddrLen len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  TestSockClose(T(s));
+  return ntohs(a.sin_port);
+}
