@@ -64,8 +64,11 @@ build_release() {
   cmake --build build/release -j "$jobs"
 }
 
+# The benchmarks are built here as well, so that they keep compiling without a second build
+# of the whole game; they are measured in the release tree ("bench").
 build_tests() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON >/dev/null
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON \
+    -DKES_BENCH=ON >/dev/null
   cmake --build build/asan -j "$jobs"
 }
 
@@ -142,8 +145,6 @@ case "${1:-}" in
     shift
     stage "packages" install_missing "${win_packages[@]}"
     stage "Linux sanitizer build" build_tests
-    # The benchmarks are built too, so they keep compiling; they are run by "bench".
-    stage "Linux release build" build_release
     # "test --package" also builds the Debian package and tries it in a fresh Debian
     # system (tests/package/chroot.sh, a few minutes). Without the option that one test
     # skips and the install tree is still checked.
