@@ -1,8 +1,10 @@
 // Kestrune model review: draws every model of the pack into one picture (flat-shaded in
-// its material colours, with its name), or checks the pack against the catalogue.
+// its material colours, with its name), or checks the pack against the catalogue, or
+// (--gl) draws models, skins and materials through the game's renderer.
 //   modelview [--out file.png] [--dir models_folder] [--only prefix,...] [--cell pixels] [--cols n]
 //   modelview --check [--all] [--dir models_folder]
-// The picture is drawn by a small software rasteriser, so no window or GPU is needed.
+//   modelview --gl ... (see modelview/glreview.cpp)
+// The first two are drawn by a small software rasteriser, so no window or GPU is needed.
 #include <stb_easy_font.h>
 #include <stb_image_write.h>
 
@@ -271,7 +273,13 @@ int Usage() {
 
 }  // namespace
 
+// The renderer-driven review (modelview/glreview.cpp).
+int GlReview(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::string(argv[i]) == "--gl") return GlReview(argc, argv);
+  }
   std::string out = "models.png", dir, only;
   bool check = false, all = false;
   int cell = 240, cols = 8;

@@ -14,7 +14,9 @@
 #include "app/settings.h"
 #include "app/standins.h"
 #include "audio/audio.h"
+#include "gfx/effects.h"
 #include "gfx/models.h"
+#include "gfx/render.h"
 #include "online/cloud.h"
 #include "online/http.h"
 #include "platform/files.h"
@@ -54,6 +56,7 @@ struct App {
   bool quit = false;
   int frame = 0;
   bool lite = false;
+  Effects fx;
 };
 
 App g;
@@ -98,31 +101,17 @@ void ChooseFirstScreen() {
   if (c.hubOpen >= 0) g.screen = kScreenHub;
 }
 
-// Until the renderer and the menus exist the frame shows the background match as a plan.
-void DrawPlaceholder(double now) {
-  const int w = GetScreenWidth(), h = GetScreenHeight();
-  ClearBackground(Color{11, 14, 20, 255});
-  const Map& m = g.world.map;
-  const float sx = (w * 0.8f) / (m.maxX - m.minX), sz = (h * 0.8f) / (m.maxZ - m.minZ);
-  const float s = sx < sz ? sx : sz;
-  const float ox = w * 0.5f, oz = h * 0.5f;
-  DrawRectangleRec(Rectangle{ox + m.minX * s, oz + m.minZ * s, (m.maxX - m.minX) * s,
-                             (m.maxZ - m.minZ) * s},
-                   Color{m.palette[0][0], m.palette[0][1], m.palette[0][2], 255});
-  for (const Box& b : m.boxes) {
-    if (!b.visible) continue;
-    const uint8_t* p = m.palette[b.style & 3];
-    DrawRectangleRec(Rectangle{ox + b.min.x * s, oz + b.min.z * s, (b.max.x - b.min.x) * s,
-                               (b.max.z - b.min.z) * s},
-                     Color{static_cast<uint8_t>(p[0] * 3 / 4), static_cast<uint8_t>(p[1] * 3 / 4),
-                           static_cast<uint8_t>(p[2] * 3 / 4), 255});
-  }
-  // The menu camera's circling position, as a marker.
-  const float cx = 46 * std::cos(0.07 * now), cz = 52 * std::sin(0.07 * now);
-  DrawCircleV(Vector2{ox + cx * s, oz + cz * s}, 5, Color{236, 160, 40, 255});
+// The background match's map from the menu camera circling the map centre; until the
+// menus exist, the map's name and the screen number go on top.
+void DrawMenuBackground(double now) {
+  Camera3D cam;
+  cam.position = {46 * static_cast<float>(std::cos(0.07 * now)), 15, 52 * static_cast<float>(std::sin(0.07 * now))};
+  cam.target = {0, 1.5f, 0};
+  cam.fovy = 55;
+  DrawMapView(g.world, cam, now, &g.fx);
   char line[96];
-  std::snprintf(line, sizeof line, "%s  -  ekran %d", m.name, g.screen);
-  DrawText(line, 16, 16, 20, Color{190, 196, 208, 255});
+  std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
+  DrawText(line, 16, 16, 20, Color{236, 240, 246, 255});
 }
 
 void ShowToast(const std::string& text, float seconds) {
@@ -198,6 +187,7 @@ void FrameLoop() {
     } else {
       StepFixed(g.world, g.bgAcc, dt, 4);
       g.world.history.clear();
+      g.fx.Update(dt);
       if (g.toastT > 0) g.toastT -= dt;
     }
     g_cloud.Pump();
@@ -212,7 +202,7 @@ void FrameLoop() {
 
     BeginDrawing();
     ClearBackground(kBlack);
-    DrawPlaceholder(now);
+    DrawMenuBackground(now);
     DrawToast(dt);
     if (g.settings.fps) {
       char fps[32];

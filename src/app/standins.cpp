@@ -1,11 +1,8 @@
-// Kestrune start-up stand-ins (see standins.h).
+// Kestrune background match behind the menu (see standins.h).
 #include "app/standins.h"
 
 #include "platform/platform.h"
 #include "sim/game.h"
-
-void RenderInit(int, bool) {}
-void RenderShutdown() {}
 
 void ResetBgWorld(World& world) {
   // After a client session the World was a replica; the menu's match runs its own rules.

@@ -301,7 +301,8 @@ MsgAccept AcceptFor(const World& w, int id) {
   m.map = SatByte(w.cfg.map);
   CopyName(m.roomName, kTextField, w.cfg.roomName);
   m.brSeed = w.brSeed;
-  m.hostId = SatByte(w.localId);
+  // A host without a player of its own (the dedicated host) names none rather than player 0.
+  m.hostId = w.localId >= 0 && w.localId < kMaxPlayers ? static_cast<uint8_t>(w.localId) : 255;
   return m;
 }
 

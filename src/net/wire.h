@@ -184,7 +184,7 @@ struct MsgAccept {
   uint8_t map = 0;
   char roomName[kTextField] = {};
   uint32_t brSeed = 0;
-  uint8_t hostId = 0;
+  uint8_t hostId = 0;  // 255 when the host has no player (a dedicated host)
 };
 MsgAccept AcceptFor(const World& w, int id);
 // The match settings of an accept, as the client's World::Init takes them.

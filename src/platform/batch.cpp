@@ -326,10 +326,10 @@ void BatchFlush() {
   glBindTexture(GL_TEXTURE_2D, g_b.texture);
   glBindVertexArray(g_b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g_b.vbo);
-  // Orphaning keeps the driver from waiting for the previous draw of this buffer.
-  glBufferData(GL_ARRAY_BUFFER, sizeof(BatchVertex) * kBatchVertices, nullptr,
+  // Fresh storage of just the used size: the driver never waits for the previous draw of
+  // this buffer, and a software driver does not clear a whole batch's worth per flush.
+  glBufferData(GL_ARRAY_BUFFER, sizeof(BatchVertex) * g_b.count, g_b.verts.data(),
                GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(BatchVertex) * g_b.count, g_b.verts.data());
   glDrawArrays(g_b.mode, 0, g_b.count);
   glBindVertexArray(0);
   g_b.count = 0;

@@ -417,8 +417,9 @@ void Ship(Model& m) {
   m.Meta("length", 60);
   m.Meta("width", 12);
   Poly plan = {{-6, 30}, {6, 30}, {6, -18}, {4.6, -25}, {0, -30}, {-4.6, -25}, {-6, -18}};
+  // The keel sits at the origin: the ship stands 18 m from keel to funnel top.
   m.Mat("red");
-  m.Extrude('y', plan, -3, 0.5);
+  m.Extrude('y', plan, 0, 0.5);
   m.Mat("dark");
   m.Extrude('y', plan, 0.5, 5);
   m.Mat("white");
@@ -431,9 +432,9 @@ void Ship(Model& m) {
   m.Scale(0.95, 1, 0.97);
   m.Extrude('y', plan, 5.0, 5.05);
   m.Pop();
-  m.CollBox(-6, -3, -18, 6, 5, 30);
-  m.CollBox(-4.6, -3, -25, 4.6, 5, -18);
-  m.CollBox(-2.2, -3, -27, 2.2, 5, -25);
+  m.CollBox(-6, 0, -18, 6, 5, 30);
+  m.CollBox(-4.6, 0, -25, 4.6, 5, -18);
+  m.CollBox(-2.2, 0, -27, 2.2, 5, -25);
   // Containers in three tiers, painted.
   m.Mat("paint");
   for (int row = 0; row < 6; row++) {

@@ -1,0 +1,192 @@
+// Kestrune network session: the one networking object of the process. A process is a
+// host, a client or neither. The host side opens the running match as a room on one UDP
+// port: it accepts or rejects clients, applies their inputs to their players, and streams
+// the match back to them (snapshots, battle-royale world and items, the roster, chat). The
+// chat log is shared by both sides. The client side (joining a room and replaying it) lives
+// in the same object and comes in its own section.
+//
+// Everything runs on the main thread. While hosting, the frame loop calls
+//
+//   session.HostPump(world, NowSeconds());     // once per frame, before the fixed steps
+//
+// and the front-end calls StartHost/StopHost, SetPassword, HostKick and BroadcastChat.
+// Lines about the room (joins, leaves, kicks, time-outs) go to the network log (netlog.h).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "net/netsock.h"
+#include "net/state.h"
+#include "net/wire.h"
+#include "sim/game.h"
+
+// Timing and limits of the host side, in seconds unless named otherwise.
+constexpr double kPeerTimeout = 6.0;         // a client silent this long is dropped
+constexpr double kSnapshotInterval = 1.0 / 30;
+constexpr double kSnapshotIntervalBusy = 1.0 / 20;  // with more than kBusyPeers peers
+constexpr int kBusyPeers = 12;
+constexpr double kUnverifiedInterval = 0.5;  // snapshots to a peer that has not echoed a host time
+constexpr double kItemsInterval = 0.25;
+constexpr double kRosterCheckInterval = 0.25;
+constexpr double kRosterBurstGap = 0.12;
+constexpr int kRosterBurst = 3;
+constexpr double kRosterRefresh = 1.0;
+constexpr double kRelayKeepAlive = 2.0;
+constexpr double kChatMinGap = 0.4;         // one chat line per peer per this long
+constexpr double kChatResend[2] = {0.12, 0.35};
+constexpr double kLostReplyGap = 0.5;       // "Bağlantı kayboldu" at most this often
+constexpr int kPumpDatagrams = 1024;        // read per frame at most
+constexpr int kChatLogLines = 60;
+constexpr int kPasswordStrikes = 5;         // wrong passwords in a row before an address is ignored
+constexpr double kPasswordLockout = 30.0;
+
+// Loopback, private (10/8, 172.16/12, 192.168/16) and link-local addresses: the only ones
+// whose discovery requests are answered, so a forged source elsewhere cannot turn a room
+// into a reflector.
+bool IsLanAddress(uint32_t ip);
+
+// One connected client.
+struct Peer {
+  Addr addr;  // with relayId and via when the client comes through the relay
+  int pid = -1;
+  double lastHeard = 0;  // its last input or connect request
+  double lastChat = 0;   // its last accepted chat line
+  // Until the client echoes a host time that this host sent it, its address may be forged:
+  // it gets at most two snapshots a second and no roster or items.
+  bool verified = false;
+  double lastSlowSend = -1e9;
+  uint32_t sentTimes[8] = {};  // host times of the last snapshots sent to it
+  int sentCount = 0;
+  uint64_t bytesOut = 0;  // bytes sent to it since it joined
+};
+
+// A chat line still to be repeated to its recipients.
+struct ChatOut {
+  uint16_t seq = 0;
+  uint8_t from = kChatSystem;  // player id, 255 for system lines
+  uint8_t teamOnly = 0;
+  std::string text;
+  uint32_t mask = 0;  // bit p: player p receives it
+  double resendAt[2] = {0, 0};
+  int sends = 0;  // resends done, 0..2
+};
+
+// One line of the chat log.
+struct ChatLine {
+  std::string name;  // empty for system lines
+  std::string text;
+  int team = -1;     // -1 for system lines
+  bool teamOnly = false;
+  double time = 0;   // NowSeconds when added
+};
+
+// Counters of the host's traffic, for the operator.
+struct HostStats {
+  uint64_t bytesOut = 0, datagramsOut = 0;
+  uint64_t bytesIn = 0, datagramsIn = 0;
+};
+
+class NetSession {
+ public:
+  NetSession() = default;
+  NetSession(const NetSession&) = delete;
+  NetSession& operator=(const NetSession&) = delete;
+
+  // ---- Host side ---------------------------------------------------------------------------
+
+  // Opens the room on `port` (0: the system picks; see hostSock.LocalPort()). False with
+  // `lastError` set when the port cannot be had. Already hosting: true.
+  bool StartHost(World& world);
+  // Tells every peer the room closed (three times each), removes their players, closes the
+  // socket and drops the relay.
+  void StopHost(World& world);
+  // The room password for later connect requests; empty (after cleaning) opens the room.
+  void SetPassword(const std::string& text);
+  // A remote human that can be kicked or banned.
+  bool IsPeerPid(int pid) const;
+  void HostSetRelay(const Addr& relay, uint32_t roomId);
+  // Probes towards a client's public address so that its datagrams get through this side's
+  // NAT: four to its port, then one to each port up to six either side (none past 65535
+  // or below 1).
+  void HostPunch(const Addr& client);
+  void RemovePeer(World& world, size_t index, const char* reason);
+  // Kicks or bans the peer playing `pid`; false (nothing sent) for bots, the host and
+  // unknown ids. A ban refuses the address for the rest of the room's life, unless the
+  // peer came through the relay (whose address is everybody's).
+  bool HostKick(World& world, int pid, bool ban);
+  void HandleHostPacket(World& world, const Addr& from, const uint8_t* data, int len, double now);
+  void HostPump(World& world, double now);
+  // The per-peer and shared state messages; a message that overflowed is not sent. A null
+  // peer sends to every peer that has proved its address.
+  void SendSnapshot(World& world, Peer& peer);
+  void SendWorld(World& world, Peer& peer);
+  void SendItems(World& world, Peer* peer);
+  void SendRoster(World& world, Peer* peer);
+  // Chat to the room from player `from` (-1: a system line). Team-only lines stay in the
+  // team only in team deathmatch.
+  void BroadcastChat(World& world, int from, const std::string& text, bool teamOnly);
+  void HostSysChat(World& world, const std::string& text);
+
+  // ---- Chat log, both sides ----------------------------------------------------------------
+
+  void PushChat(const std::string& name, const std::string& text, int team, bool teamOnly);
+  // A system line in the local log only.
+  void SysChat(const std::string& text);
+
+  // ---- Host state --------------------------------------------------------------------------
+
+  uint16_t port = kGamePort;
+  bool hosting = false;
+  std::string lastError;
+  UdpSocket hostSock;
+  std::vector<Peer> peers;  // in join order
+  std::vector<uint32_t> banned;
+  uint32_t roomHash = 0;
+  Addr relayAddr;
+  uint32_t relayRoomId = 0;
+  uint16_t chatSeq = 1;
+  std::vector<ChatOut> chatOut;
+  double lastSnapshotSent = 0, lastItemsSent = 0, lastRosterSent = 0;
+  double lastRelayPing = 0, lastRosterCheck = 0, lastLostReply = 0;
+  uint32_t rosterHash = 0;
+  int rosterBurst = 0;
+  double rosterNext = 0;
+  int hostId = 0;  // the host's own player; outside 0..31 when it has none
+  // Bots fill the teams up to the match's team size; a humans-only room (dedicated host)
+  // switches this off and sends every bot home instead.
+  bool fillBots = true;
+  HostStats hostStats;
+
+  // ---- Chat log ----------------------------------------------------------------------------
+
+  std::deque<ChatLine> chat;
+  int chatCount = 0;
+
+ private:
+  // Wrong passwords from one address (ip and relay id).
+  struct PassStrike {
+    uint32_t ip = 0, relayId = 0;
+    int count = 0;
+    uint32_t lastHash = 0;
+    double lastAt = 0;
+    double lockedUntil = 0;
+  };
+
+  int FindPeer(const Addr& from) const;
+  bool SendTo(const Addr& to, const BufW& w, Peer* peer);
+  void Balance(World& world);
+  void StartRosterBurst();
+  void HandleConnect(World& world, const Addr& from, int peerIndex, BufR& r, double now);
+  void HandleInput(World& world, const Addr& from, int peerIndex, BufR& r, double now);
+  // An address that guessed wrong too often is ignored for a while.
+  bool PasswordLocked(const Addr& from, double now) const;
+  void PasswordWrong(const Addr& from, uint32_t hash, double now);
+  void PasswordRight(const Addr& from);
+  // Sends m with the peer's own state (written into m), and the world in battle royale.
+  void SendState(World& world, Peer& peer, MsgSnapshot& m);
+
+  std::vector<PassStrike> strikes_;
+  double now_ = 0;  // the time of the pump or datagram being handled
+};
