@@ -309,6 +309,16 @@ bool InitWindow(int width, int height, const char* title) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
+  const char* missing = nullptr;
+  if (!plat::GlLoadFunctions(&missing)) {
+    TraceLog(LOG_ERROR, "PLATFORM: the GL driver lacks %s", missing);
+    SDL_GL_DeleteContext(g_context);
+    g_context = nullptr;
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   PinGLDriver();
   // The clock starts with the window, before the first log line about it.
   g_startCounter = SDL_GetPerformanceCounter();
