@@ -14,10 +14,10 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev 
   iproute2 coturn nftables miniupnpd-nftables
   dpkg-dev file desktop-file-utils appstream systemd debootstrap
   libfreetype-dev)
-# The Windows build: MinGW-w64 (posix threads), Wine to run its tests, meson and dpkg-dev to
-# build the dependencies from Debian's source packages (tools/windeps.sh).
+# The Windows build: MinGW-w64 (posix threads), Wine to run its tests, dpkg-dev to build the
+# dependencies from Debian's source packages (tools/windeps.sh).
 win_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
-  fonts-wine meson dpkg-dev util-linux)
+  fonts-wine dpkg-dev util-linux)
 
 install_missing() {
   local missing=()
@@ -77,7 +77,7 @@ build_tests() {
 # and reused by every checkout; KES_WINDEPS names another folder.
 windeps() {
   local key
-  key=$(cat tools/windeps.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-12)
+  key=$(cat tools/windeps.sh tools/windeps/*.cmake cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-12)
   WINDEPS=${KES_WINDEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrune/windeps-$key}
   [ -f "$WINDEPS/.complete" ] && return
   mkdir -p "$(dirname "$WINDEPS")"
@@ -120,7 +120,7 @@ test_windows() {
 build_fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKES_FUZZ=ON "$@" >/dev/null
-  cmake --build build/fuzz -j "$jobs"
+  cmake --build build/fuzz -j "$jobs" --target fuzz_programs
 }
 
 # The Debian package, from a tree of its own configured for /usr (CPack, dependencies

@@ -3,9 +3,10 @@
 # Debian's patches), into the folder named as the first argument:
 #   bash tools/windeps.sh DEST
 # DEST gets bin/ (the DLLs), include/, lib/ (import libraries, pkg-config and CMake files).
-# Needs the MinGW-w64 and meson packages that tools/dev.sh installs; no root: the source
+# Needs the MinGW-w64 packages that tools/dev.sh installs; no root: the source
 # packages are fetched through a private apt configuration, the machine's is left alone.
-# SDL2, libepoxy, libcurl and FreeType are DLLs; stb and GoogleTest static libraries.
+# SDL2, libcurl and FreeType are DLLs; stb and GoogleTest static libraries. OpenGL needs no
+# library of its own: src/platform/glload.cpp fetches it through SDL.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dest=${1:?usage: windeps.sh DEST}
@@ -21,11 +22,31 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake_cross() {  # source build [options...]: configure, build and install one CMake project
-  local src=$1 bld=$2
-  shift 2
-  cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDEPS="$dest" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dest" "${launcher[@]}" "$@" >"$bld.log"
+# A project's configure step is hundreds of one-at-a-time trial compiles ("is there a
+# strcasecmp?"), minutes of a CI run. Their answers for this toolchain and these sources are
+# kept in tools/windeps/<name>.cmake and given to CMake first, which then skips those checks;
+# a check without a kept answer still runs. KES_WINDEPS_ANSWERS=DIR writes fresh answer files
+# into DIR (copy them to tools/windeps/ when a source package or the toolchain changes).
+answers=$here/tools/windeps
+save_answers() {  # name build: the check results of a configured build as CMake cache lines
+  [ -n "${KES_WINDEPS_ANSWERS:-}" ] || return 0
+  mkdir -p "$KES_WINDEPS_ANSWERS"
+  {
+    echo "# Configure-check answers for $1 cross-built with cmake/mingw-w64-x86_64.cmake (tools/windeps.sh)."
+    grep -E '^[A-Za-z0-9_]+:INTERNAL=' "$2/CMakeCache.txt" |
+      grep -vE '^(CMAKE_|_|FIND_PACKAGE_MESSAGE_DETAILS_)|(_BINARY_DIR|_SOURCE_DIR|_IS_TOP_LEVEL|-ADVANCED):' |
+      grep -vE ':INTERNAL=.*[/"\\$;]' |
+      sed -E 's/^([^:]+):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+  } >"$KES_WINDEPS_ANSWERS/$1.cmake"
+}
+cmake_cross() {  # name source build [options...]: configure, build and install one CMake project
+  local name=$1 src=$2 bld=$3 seed=()
+  shift 3
+  [ -f "$answers/$name.cmake" ] && seed=(-C "$answers/$name.cmake")
+  cmake "${seed[@]}" -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DWINDEPS="$dest" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dest" "${launcher[@]}" \
+    "$@" >"$bld.log"
+  save_answers "$name" "$bld"
   cmake --build "$bld" -j "$jobs" >>"$bld.log"
   cmake --install "$bld" >>"$bld.log"
 }
@@ -48,8 +69,7 @@ apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourcePa
   -o APT::Sandbox::User=root -q)
 # The security suite may be missing on a mirror; the main suites are enough then.
 apt-get "${apt_opts[@]}" update >"$work/apt.log" 2>&1 || true
-# libepoxy's debian.tar.xz is missing on the mirror (404); its orig tarball is what we need.
-(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only libsdl2 libepoxy curl freetype \
+(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only libsdl2 curl freetype \
   >>"$work/apt.log" 2>&1) || true
 unpack() {  # package: Debian's patched tree when the .dsc is complete, else the orig tarball
   local pkg=$1 dsc
@@ -60,7 +80,7 @@ unpack() {  # package: Debian's patched tree when the .dsc is complete, else the
       -C "$work/src/$pkg" --strip-components=1
   fi
 }
-for p in libsdl2 libepoxy curl freetype; do
+for p in libsdl2 curl freetype; do
   ls "$work"/src/"${p}"_*.dsc >/dev/null 2>&1 || { cat "$work/apt.log"; echo "no source of $p"; exit 1; }
   unpack "$p"
 done
@@ -68,32 +88,8 @@ done
 # ---- SDL2: window, GL context, input, audio. No renderer, joystick or haptics: the game
 # draws with GL and reads keyboard and mouse only.
 stamp "SDL2"
-cmake_cross "$work/src/libsdl2" "$work/sdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+cmake_cross sdl2 "$work/src/libsdl2" "$work/sdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
   -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
-
-# ---- libepoxy with WGL only. pkg-config is sealed off from the host, or meson finds the
-# Linux gl.pc and writes "Requires.private: gl" into epoxy.pc, which no Windows build has.
-stamp "libepoxy"
-cc="'x86_64-w64-mingw32-gcc-posix'"
-command -v ccache >/dev/null && cc="['ccache', $cc]"
-cat >"$work/cross.meson" <<EOF
-[binaries]
-c = $cc
-ar = 'x86_64-w64-mingw32-ar'
-strip = 'x86_64-w64-mingw32-strip'
-windres = 'x86_64-w64-mingw32-windres'
-pkgconfig = 'pkg-config'
-
-[host_machine]
-system = 'windows'
-cpu_family = 'x86_64'
-cpu = 'x86_64'
-endian = 'little'
-EOF
-PKG_CONFIG_LIBDIR="$dest/lib/pkgconfig" PKG_CONFIG_PATH='' meson setup "$work/epoxy" \
-  "$work/src/libepoxy" --cross-file "$work/cross.meson" --prefix="$dest" --buildtype=release \
-  -Ddocs=false -Dglx=no -Degl=no -Dx11=false -Dtests=false >"$work/epoxy.log"
-ninja -C "$work/epoxy" -j "$jobs" install >>"$work/epoxy.log"
 
 # ---- stb: Debian's stb.pc says -lstb, a library of the implementations; the same here.
 stamp "stb"
@@ -122,17 +118,17 @@ EOF
 # ---- FreeType, the TrueType rasterizer; no zlib, bzip2, PNG, HarfBuzz or Brotli (the game
 # loads plain TrueType files).
 stamp "FreeType"
-cmake_cross "$work/src/freetype" "$work/freetype" -DBUILD_SHARED_LIBS=ON \
+cmake_cross freetype "$work/src/freetype" "$work/freetype" -DBUILD_SHARED_LIBS=ON \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
   -DFT_DISABLE_BROTLI=ON
 
 # ---- GoogleTest and GoogleMock from the sources that libgtest-dev installs.
 stamp "GoogleTest"
-cmake_cross /usr/src/googletest "$work/gtest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+cmake_cross gtest /usr/src/googletest "$work/gtest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
 # ---- libcurl over Schannel (Windows' own TLS), HTTP and HTTPS only.
 stamp "libcurl"
-cmake_cross "$work/src/curl" "$work/curl" -DBUILD_SHARED_LIBS=ON -DHTTP_ONLY=ON \
+cmake_cross curl "$work/src/curl" "$work/curl" -DBUILD_SHARED_LIBS=ON -DHTTP_ONLY=ON \
   -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=OFF \
   -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_UNICODE=ON \
   -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF \
