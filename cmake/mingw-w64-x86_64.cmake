@@ -1,5 +1,5 @@
 # Cross-compiling Kestrune for 64-bit Windows with Debian's MinGW-w64 (posix threads, so
-# std::thread and std::mutex work). The dependencies (SDL2, libepoxy, stb, FreeType, libcurl,
+# std::thread and std::mutex work). The dependencies (SDL2, stb, FreeType, libcurl,
 # GoogleTest) come from tools/windeps.sh; name their folder with -DWINDEPS= or the environment.
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DWINDEPS=...
 set(CMAKE_SYSTEM_NAME Windows)

@@ -56,16 +56,25 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::u8path(path), ec);
 }
 
+namespace {
+// Copies over an existing file. Removed first: MinGW's copy_file refuses an existing target
+// even when told to overwrite it.
+void CopyReplacing(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove(to, ec);
+  fs::copy_file(from, to);
+}
+}  // namespace
+
 std::string CopyProgram(const std::string& program, const std::string& dir, const std::string& name) {
   const fs::path from = fs::u8path(program);
   std::string base = name.empty() ? from.stem().u8string() : name;
   const std::string to = dir + "/" + base + kExeSuffix;
-  fs::copy_file(from, fs::u8path(to), fs::copy_options::overwrite_existing);
+  CopyReplacing(from, fs::u8path(to));
   fs::permissions(fs::u8path(to), fs::perms::owner_all, fs::perm_options::add);
 #ifdef _WIN32
   for (const auto& e : fs::directory_iterator(from.parent_path()))
-    if (e.path().extension() == ".dll")
-      fs::copy_file(e.path(), fs::u8path(dir) / e.path().filename(), fs::copy_options::overwrite_existing);
+    if (e.path().extension() == ".dll") CopyReplacing(e.path(), fs::u8path(dir) / e.path().filename());
 #endif
   return to;
 }

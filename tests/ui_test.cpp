@@ -27,8 +27,12 @@ namespace fs = std::filesystem;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// Replaces `to`. Removed first: MinGW's copy_file refuses an existing target even when told
+// to overwrite it.
 void CopyFile(const std::string& from, const std::string& to) {
-  fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
+  std::error_code ec;
+  fs::remove(fs::u8path(to), ec);
+  fs::copy_file(fs::u8path(from), fs::u8path(to));
 }
 
 // ---- Transliteration and keys (no window) ----------------------------------------------
