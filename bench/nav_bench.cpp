@@ -1,12 +1,23 @@
 // Cost of bot route planning on the largest map size: 600 m x 600 m with scattered
-// buildings, with the island's 2 m cells and with 1 m cells.
+// buildings, with the island's 2 m cells and with 1 m cells; and on the real island:
+// routes between random reachable points (each search timed on the thread's CPU clock,
+// median, 99th percentile and worst), routes into the buildings to their loot on the fine
+// grid, and deriving the island's grid.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "gfx/models.h"
 #include "map/map.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 namespace {
 
@@ -133,5 +144,94 @@ void BM_FindPathUnreachable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindPathUnreachable)->Arg(8)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// ---- The real island ---------------------------------------------------------------------
+
+// A built-in map, built once.
+const Map& Built(int id) {
+  static Map maps[9];
+  static bool built[9] = {};
+  if (!built[id]) {
+    LoadAllModels("no-models-folder");
+    maps[id].Build(id);
+    built[id] = true;
+  }
+  return maps[id];
+}
+
+const Map& Ada() { return Built(8); }
+
+// Milliseconds of this thread's CPU time (the machine may be busy with other work).
+double ThreadMs() {
+#if defined(_WIN32)
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+#else
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+#endif
+}
+
+void Summarise(benchmark::State& state, std::vector<double>& times) {
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["p99_ms"] = times[times.size() * 99 / 100];
+  state.counters["worst_ms"] = times.back();
+}
+
+// 2,000 pairs of random points of the main region (every pair reachable), searched in turn:
+// on the island (8) and on the large maps of 1 m cells (4 to 7).
+void BM_FindPathAda(benchmark::State& state) {
+  const Map& m = Built(static_cast<int>(state.range(0)));
+  Rng rng;
+  rng.s = 2024;
+  std::vector<std::pair<Vec3, Vec3>> pairs;
+  for (int i = 0; i < 2000; i++) pairs.push_back({m.RandomNavPoint(rng), m.RandomNavPoint(rng)});
+  std::vector<Vec3> path;
+  std::vector<double> times;
+  size_t n = 0, found = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[n++ % pairs.size()];
+    const double t0 = ThreadMs();
+    found += m.FindPath(p.first, p.second, path);
+    times.push_back(ThreadMs() - t0);
+  }
+  Summarise(state, times);
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(n);
+}
+BENCHMARK(BM_FindPathAda)->Arg(8)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// From the grid's cell nearest to each loot item to the item, through the building's door.
+void BM_FindPathNearAda(benchmark::State& state) {
+  const Map& m = Ada();
+  std::vector<std::pair<Vec3, Vec3>> pairs;
+  for (const LootSpot& s : m.lootSpots) {
+    int cx, cz;
+    if (!m.NearestFree(s.pos, cx, cz)) continue;
+    pairs.push_back({{m.minX + (cx + 0.5f) * m.navCell, 0, m.minZ + (cz + 0.5f) * m.navCell}, s.pos});
+  }
+  std::vector<Vec3> path;
+  std::vector<double> times;
+  size_t n = 0, found = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[n++ % pairs.size()];
+    const double t0 = ThreadMs();
+    found += m.FindPathNear(p.first, p.second, path);
+    times.push_back(ThreadMs() - t0);
+  }
+  Summarise(state, times);
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(n);
+}
+BENCHMARK(BM_FindPathNearAda)->Iterations(1320)->Unit(benchmark::kMicrosecond);
+
+// Deriving the island's navigation: blocked cells, steps, regions and landmark lengths.
+void BM_BuildNavAda(benchmark::State& state) {
+  Map m = Ada();
+  for (auto _ : state) m.BuildNav();
+}
+BENCHMARK(BM_BuildNavAda)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // A* routes on small grids (corners, snapping, corridors, dead ends) and random points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -292,6 +294,229 @@ TEST(FindPath, LongOpenRoutesStayShort) {
   EXPECT_LE(path.size(), 12u);
   ExpectWalkable(m, {0.5f, 0, 0.5f}, path);
   for (const Vec3& p : path) EXPECT_NEAR(p.x, p.z, 1e-4f);
+}
+
+
+// ---- Regions, the route estimate, straight walks ---------------------------------------
+
+TEST(Regions, WalledOffPartsAreOtherRegionsAndNeverGoals) {
+  // A pen walled in on all sides inside an open field: its cells form a region of their
+  // own. A route into it fails at once, and random goals never fall in it.
+  const Map m = MakeMap(60, 60, {MakeBox(40, 40, 50, 41), MakeBox(40, 49, 50, 50),
+                                 MakeBox(40, 41, 41, 49), MakeBox(49, 41, 50, 49)});
+  const Vec3 outside{5.5f, 0, 5.5f}, inside{45.5f, 0, 45.5f};
+  EXPECT_GE(m.NavRegion(outside), 0);
+  EXPECT_GE(m.NavRegion(inside), 0);
+  EXPECT_NE(m.NavRegion(outside), m.NavRegion(inside));
+  EXPECT_EQ(m.NavRegion(outside), m.navMainRegion);
+  EXPECT_EQ(m.NavRegion({kNaN, 0, 1}), -1);
+  std::vector<Vec3> path;
+  EXPECT_FALSE(m.FindPath(outside, inside, path));
+  EXPECT_FALSE(m.FindPath(inside, outside, path));
+  EXPECT_TRUE(m.FindPath(inside, {44.5f, 0, 47.5f}, path));  // within the pen
+  Rng rng;
+  rng.s = 3;
+  for (int i = 0; i < 2000; i++) {
+    const Vec3 p = m.RandomNavPoint(rng);
+    EXPECT_FALSE(p.x > 41 && p.x < 49 && p.z > 41 && p.z < 49) << p.x << " " << p.z;
+  }
+}
+
+// Length of the shortest route between two cells over the grid's steps (Dijkstra).
+float ShortestRoute(const Map& m, int from, int to) {
+  std::vector<float> d(m.navMoves.size(), 1e30f);
+  std::vector<std::pair<float, int>> heap{{0.0f, from}};
+  d[from] = 0;
+  const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    const auto [g, c] = heap.back();
+    heap.pop_back();
+    if (g > d[c]) continue;
+    if (c == to) return g;
+    for (int k = 0; k < 8; k++) {
+      if (!((m.navMoves[c] >> k) & 1)) continue;
+      const int n = c + dirs[k][0] + dirs[k][1] * m.navCols;
+      const float ng = g + (k < 4 ? 1.0f : 1.4142135f);
+      if (ng < d[n]) {
+        d[n] = ng;
+        heap.push_back({ng, n});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      }
+    }
+  }
+  return -1;
+}
+
+TEST(FindPath, RoutesStayNearTheShortest) {
+  // Among scattered buildings and walls, every route is walkable leg by leg and at most a
+  // tenth longer than the shortest route over the grid (straightening only shortens).
+  std::vector<Box> boxes;
+  Rng gen;
+  gen.s = 9090;
+  for (int i = 0; i < 90; i++) {
+    const float x = gen.F() * 110 + 2, z = gen.F() * 110 + 2;
+    if (gen.F() < 0.4f)
+      boxes.push_back(MakeBox(x, z, x + 1, z + 4 + gen.F() * 16));
+    else
+      boxes.push_back(MakeBox(x, z, x + 2 + gen.F() * 8, z + 2 + gen.F() * 8));
+  }
+  const Map m = MakeMap(120, 120, boxes);
+  Rng rng;
+  rng.s = 12;
+  int routes = 0;
+  for (int i = 0; i < 60; i++) {
+    const Vec3 a = m.RandomNavPoint(rng), b = m.RandomNavPoint(rng);
+    std::vector<Vec3> path;
+    ASSERT_TRUE(m.FindPath(a, b, path)) << i;
+    ExpectWalkable(m, a, path);
+    float len = 0;
+    Vec3 at = a;
+    for (const Vec3& p : path) {
+      len += HLength(p - at);
+      at = p;
+    }
+    const int ca = static_cast<int>(a.x) + static_cast<int>(a.z) * m.navCols;
+    const int cb = static_cast<int>(b.x) + static_cast<int>(b.z) * m.navCols;
+    const float best = ShortestRoute(m, ca, cb);
+    ASSERT_GE(best, 0);
+    EXPECT_LE(len, 1.1f * best + 0.01f) << i;
+    routes++;
+  }
+  EXPECT_EQ(routes, 60);
+}
+
+TEST(WalkLine, AgreesWithTestingEveryPoint) {
+  // The straight walk gathers boxes once per run of points; its answer must be that of
+  // NavPointClear at every point, for lines short and long, inside the map and out of it.
+  std::vector<Box> boxes;
+  Rng gen;
+  gen.s = 555;
+  for (int i = 0; i < 120; i++) {
+    const float x = gen.F() * 80 - 10, z = gen.F() * 80 - 10;
+    boxes.push_back(MakeBox(x, z, x + 0.2f + gen.F() * 3, z + 0.2f + gen.F() * 3, gen.F() < 0.2f ? 0.5f : 2));
+  }
+  const Map m = MakeMap(60, 60, boxes);
+  auto byPoints = [&](Vec3 a, Vec3 b) {
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const int n = static_cast<int>(std::ceil(std::sqrt(dx * dx + dz * dz) / 0.35f));
+    for (int i = 1; i <= n; i++) {
+      const float t = static_cast<float>(i) / static_cast<float>(n);
+      if (!m.NavPointClear(a.x + dx * t, a.z + dz * t, 0.42f)) return false;
+    }
+    return true;
+  };
+  Rng rng;
+  rng.s = 8;
+  int clear = 0;
+  for (int i = 0; i < 3000; i++) {
+    const float reach = i % 3 == 0 ? 4 : 40;
+    const Vec3 a{rng.F() * 64 - 2, 0, rng.F() * 64 - 2};
+    const Vec3 b{a.x + (rng.F() * 2 - 1) * reach, 0, a.z + (rng.F() * 2 - 1) * reach};
+    const bool expect = byPoints(a, b);
+    ASSERT_EQ(m.WalkLine(a, b), expect) << i;
+    clear += expect;
+  }
+  EXPECT_GT(clear, 300);
+  EXPECT_LT(clear, 2700);
+}
+
+TEST(BuildNav, IslandStepsDoNotCrossThinFences) {
+  // On the island's 2 m cells a 0.2 m fence midway between two rows of cell centres lies
+  // farther than the clearance from both: the cells stay free, but no step crosses it, so
+  // the route goes round its end.
+  const Map m = MakeMap(40, 40, {MakeBox(0, 19.9f, 30, 20.1f)}, 8);
+  EXPECT_FALSE(Blocked(m, 5, 9));
+  EXPECT_FALSE(Blocked(m, 5, 10));
+  std::vector<Vec3> path;
+  ASSERT_TRUE(m.FindPath({11, 0, 11}, {11, 0, 29}, path));
+  ExpectWalkable(m, {11, 0, 11}, path);
+  float east = 0;
+  for (const Vec3& p : path) east = std::max(east, p.x);
+  EXPECT_GT(east, 30);
+}
+
+// ---- Routes on the fine grid --------------------------------------------------------------
+
+// A hut of 3 m walls and a roof over x, z in [-4, 4], its door (1.8 m) in the +z wall.
+std::vector<Box> Hut(bool door) {
+  auto box = [](float x0, float z0, float x1, float z1, float y0, float y1) {
+    Box b;
+    b.min = {x0, y0, z0};
+    b.max = {x1, y1, z1};
+    return b;
+  };
+  std::vector<Box> h = {box(-4, -4, 4, -3.8f, 0, 3), box(-4, -3.8f, -3.8f, 3.8f, 0, 3),
+                        box(3.8f, -3.8f, 4, 3.8f, 0, 3), box(-4, -4, 4, 4, 3, 3.2f)};
+  if (door) {
+    h.push_back(box(-4, 3.8f, -0.9f, 4, 0, 3));
+    h.push_back(box(0.9f, 3.8f, 4, 4, 0, 3));
+  } else {
+    h.push_back(box(-4, 3.8f, 4, 4, 0, 3));
+  }
+  return h;
+}
+
+void ExpectBodyWalkable(const Map& m, Vec3 from, const std::vector<Vec3>& path) {
+  for (size_t i = 0; i < path.size(); i++)
+    EXPECT_TRUE(m.BodyLine(i == 0 ? from : path[i - 1], path[i])) << "leg " << i;
+}
+
+// The hut standing at (20, 20) on the island's grid (2 m cells) of a 40 m square.
+Map HutMap(bool door) {
+  std::vector<Box> h = Hut(door);
+  for (Box& b : h) {
+    b.min.x += 20, b.max.x += 20;
+    b.min.z += 20, b.max.z += 20;
+  }
+  return MakeMap(40, 40, h, 8);
+}
+
+TEST(FindPathNear, ThroughADoorUnderARoof) {
+  // On the island's grid the hut is all blocked (its roof is a tall box); the fine grid
+  // walks under the roof and finds the door, also from behind the hut. Without a door, or
+  // with the ends too far apart, there is no route.
+  const Map open = HutMap(true), shut = HutMap(false);
+  const Vec3 outside{20, 0, 33}, behind{20, 0, 7}, item{20, 0, 18};
+  EXPECT_TRUE(Blocked(open, 10, 9));  // the inside, as the coarse grid sees it
+  std::vector<Vec3> path;
+  for (const Vec3& from : {outside, behind}) {
+    ASSERT_TRUE(open.FindPathNear(from, item, path));
+    ExpectBodyWalkable(open, from, path);
+    EXPECT_EQ(path.back().x, item.x);
+    EXPECT_EQ(path.back().z, item.z);
+  }
+  EXPECT_FALSE(shut.FindPathNear(behind, item, path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(open.FindPathNear({1, 0, 1}, {35, 0, 35}, path));  // farther than 30 m apart
+  EXPECT_FALSE(open.FindPathNear({kNaN, 0, 1}, item, path));
+}
+
+TEST(FindPathOut, LeavesByTheDoor) {
+  const Map open = HutMap(true), shut = HutMap(false);
+  const Vec3 inside{18, 0, 17};
+  std::vector<Vec3> path;
+  ASSERT_TRUE(open.FindPathOut(inside, path));
+  ExpectBodyWalkable(open, inside, path);
+  EXPECT_GT(path.back().z, 24);  // out through the door in the +z wall
+  EXPECT_EQ(open.NavRegion(path.back()), open.navMainRegion);
+  EXPECT_FALSE(shut.FindPathOut(inside, path));
+}
+
+TEST(BodyClear, WhatStopsAStandingBody) {
+  // A body steps onto boxes up to 0.55 m and walks under those starting at 1.8 m or higher.
+  const struct {
+    float y0, y1;
+    bool clear;
+  } cases[] = {{0, 0.5f, true},     {0, 0.55f, true}, {0, 0.6f, false}, {1.0f, 1.5f, false},
+               {1.79f, 3, false},   {1.8f, 3, true},  {2.5f, 3, true}};
+  for (const auto& c : cases) {
+    Map m = MakeMap(10, 10, {MakeBox(4, 4, 6, 6, c.y1)});
+    m.boxes[0].min.y = c.y0;
+    EXPECT_EQ(m.BodyClear(5, 5, 0.4f), c.clear) << c.y0 << " " << c.y1;
+    EXPECT_EQ(m.BodyLine({1, 0, 5}, {9, 0, 5}), c.clear) << c.y0 << " " << c.y1;
+    EXPECT_TRUE(m.BodyClear(2, 2, 0.4f));
+  }
 }
 
 }  // namespace

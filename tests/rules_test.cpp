@@ -3,6 +3,7 @@
 // the player step, hostile commands, and a long run of random input on full worlds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1088,15 +1089,29 @@ TEST(Background, SixBotsPlayOnASmallArena) {
   EXPECT_EQ(Bots(w, 0), 3);
   EXPECT_EQ(Bots(w, 1), 3);
   EXPECT_EQ(w.CountHumans(), 0);
-  RunFor(w, 5);
-  EXPECT_NEAR(w.clock, 5, 1e-3);
-  for (const Player& p : w.players) {
-    if (!p.active) continue;
-    EXPECT_TRUE(p.alive);
-    EXPECT_EQ(p.spawnProt, 0);
-    EXPECT_GE(p.pos.x, w.map.minX);
-    EXPECT_LE(p.pos.x, w.map.maxX);
+  // The bots play it: every one leaves its spawn, and they shoot at each other.
+  Vec3 spawn[kMaxPlayers];
+  float farthest[kMaxPlayers] = {};
+  for (int i = 0; i < kMaxPlayers; i++) spawn[i] = w.players[i].pos;
+  int shots = 0;
+  for (int t = 0; t < 30 * 60; t++) {
+    w.Update(kDt);
+    shots += CountEvents(w, kEvShot);
+    w.history.clear();
+    for (int i = 0; i < kMaxPlayers; i++) {
+      const Player& p = w.players[i];
+      if (!p.active) continue;
+      ASSERT_GE(p.pos.x, w.map.minX);
+      ASSERT_LE(p.pos.x, w.map.maxX);
+      farthest[i] = std::max(farthest[i], HLength(p.pos - spawn[i]));
+    }
   }
+  EXPECT_NEAR(w.clock, 30, 1e-3);
+  for (int i = 0; i < kMaxPlayers; i++)
+    if (w.players[i].active) {
+      EXPECT_GT(farthest[i], 5) << i;
+    }
+  EXPECT_GT(shots, 10);
 }
 
 // ---- Random input on full worlds ------------------------------------------------------

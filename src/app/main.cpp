@@ -16,7 +16,9 @@
 #include "audio/audio.h"
 #include "gfx/effects.h"
 #include "gfx/models.h"
+#include "gfx/hud.h"
 #include "gfx/render.h"
+#include "gfx/scene.h"
 #include "online/cloud.h"
 #include "online/http.h"
 #include "platform/files.h"
@@ -108,7 +110,12 @@ void DrawMenuBackground(double now) {
   cam.position = {46 * static_cast<float>(std::cos(0.07 * now)), 15, 52 * static_cast<float>(std::sin(0.07 * now))};
   cam.target = {0, 1.5f, 0};
   cam.fovy = 55;
-  DrawMapView(g.world, cam, now, &g.fx);
+  SceneView view;
+  view.cam = cam;
+  view.localId = -1;
+  view.slot = 1;
+  static const HudState kNoHud;
+  DrawScene(g.world, view, g.fx, kNoHud, now);
   char line[96];
   std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
   DrawText(line, 16, 16, 20, Color{236, 240, 246, 255});
@@ -187,6 +194,7 @@ void FrameLoop() {
     } else {
       StepFixed(g.world, g.bgAcc, dt, 4);
       g.world.history.clear();
+      UpdateAnimations(g.world, dt, now);
       g.fx.Update(dt);
       if (g.toastT > 0) g.toastT -= dt;
     }
@@ -295,6 +303,8 @@ int main(int argc, char** argv) {
   SaveProf(g.store);
   if (g_cloud.loggedIn && !g_cloud.SaveSync(g.store.prof))
     TraceLog(LOG_WARNING, "Kestrune: profil buluta kaydedilemedi");
+  // A room still on the public list goes off it (blocks 3 s at most; nothing when none).
+  g_cloud.RoomClose();
   SfxShutdown();
   RenderShutdown();
   UiShutdown();

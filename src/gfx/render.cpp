@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gfx/effects.h"
+#include "gfx/scene.h"
 #include "map/map.h"
 #include "sim/game.h"
 
@@ -15,6 +16,7 @@ int g_renderQuality = 2;
 void RenderInit(int quality, bool forceLite) {
   g_renderQuality = std::clamp(quality, 0, 3);
   GfxInit(quality, forceLite);
+  SceneEnsureIds();
 }
 
 void RenderShutdown() { GfxShutdown(); }

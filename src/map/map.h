@@ -61,6 +61,9 @@ struct LootSpot {
 // (0 when the origin is inside).
 bool RayAABB(Vec3 o, Vec3 d, Vec3 bmin, Vec3 bmax, float maxT, float& t);
 
+// Largest distance between the two ends of Map::FindPathNear.
+constexpr float kNearRouteSpan = 30;
+
 class Map {
  public:
   static const char* Name(int id);
@@ -90,8 +93,25 @@ class Map {
   bool WalkLine(const Vec3& a, const Vec3& b) const;
   // A* over the navigation grid, straightened into few waypoints on the ground plane.
   bool FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
-  // Centre of a random free navigation cell, (0, 0, 0) when 200 picks found none.
+  // A route for a standing body between two points at most kNearRouteSpan apart, on a fine
+  // grid (half-metre cells) over the square around them: it walks under roofs and through
+  // doors that the coarse grid counts as blocked, to reach items inside buildings and to
+  // leave them. False when no route lies within that square.
+  bool FindPathNear(const Vec3& from, const Vec3& to, std::vector<Vec3>& path) const;
+  // The way out for a standing body from a place the coarse grid counts blocked (inside a
+  // building) to the nearest free cell of the main region, on the fine grid within
+  // kNearRouteSpan; false when there is none that near.
+  bool FindPathOut(const Vec3& from, std::vector<Vec3>& path) const;
+  // No box that a standing body can neither step onto nor walk under intersects the square
+  // [x - r, x + r] x [z - r, z + r].
+  bool BodyClear(float x, float z, float r) const;
+  // Can a standing body walk the straight line from a to b (the start not tested)?
+  bool BodyLine(const Vec3& a, const Vec3& b) const;
+  // Centre of a random free navigation cell of the main region (every route can reach
+  // it), (0, 0, 0) when 200 picks found none.
   Vec3 RandomNavPoint(Rng& rng) const;
+  // The connected region of the free cell nearest to p (NearestFree), -1 when none.
+  int NavRegion(const Vec3& p) const;
 
   // Broad-phase cell range of a query rectangle; false when it touches no cell.
   bool CellRange(float x0, float z0, float x1, float z1, int& cx0, int& cz0, int& cx1,
@@ -146,6 +166,17 @@ class Map {
   int32_t navCols = 0, navRows = 0;
   float navCell = 1;
   std::vector<uint8_t> navBlocked;
+  // Derived with navBlocked: per cell, bit k set when a route may step to neighbour k of
+  // FindPath's order; the connected region of each free cell (-1 blocked), and the
+  // largest region, the one where bots roam.
+  std::vector<uint8_t> navMoves;
+  std::vector<int32_t> navRegion;
+  int32_t navMainRegion = -1;
+  // Route lengths (in cells) from a few landmark cells spread over the main region to
+  // every cell of it, landmark-minor (cell * navLandmarks + landmark); -1 elsewhere. They
+  // sharpen the search's estimate around walls, fences and other long detours.
+  int32_t navLandmarks = 0;
+  std::vector<float> navLandmarkDist;
 };
 
 // Floor of v converted to a cell index, clamped to [lo, hi] in floating point first so

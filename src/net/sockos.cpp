@@ -176,6 +176,27 @@ int SockRecvFrom(SockHandle s, uint32_t& ip, uint16_t& port, void* buf, int size
   return n;
 }
 
+bool SockWaitReadable(SockHandle s, int timeoutMs) {
+  if (s == kNoSock) return false;
+  if (timeoutMs < 0) timeoutMs = 0;
+#ifdef _WIN32
+  fd_set rd;
+  FD_ZERO(&rd);
+  FD_SET(Raw(s), &rd);
+  timeval tv;
+  tv.tv_sec = timeoutMs / 1000;
+  tv.tv_usec = (timeoutMs % 1000) * 1000;
+  return select(0, &rd, nullptr, nullptr, &tv) > 0;
+#else
+  // No retry after EINTR: a signal is exactly what should end the wait.
+  pollfd p;
+  p.fd = Raw(s);
+  p.events = POLLIN;
+  p.revents = 0;
+  return poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
+#endif
+}
+
 bool SockResolve(const char* host, uint32_t& ip) {
   EnsureNet();
   addrinfo hints;

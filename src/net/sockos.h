@@ -29,6 +29,9 @@ uint16_t SockLocalPort(SockHandle s);
 int SockSendTo(SockHandle s, uint32_t ip, uint16_t port, const void* data, int len);
 // One datagram into buf. Its length, kSockWouldBlock, kSockError or kSockTruncated.
 int SockRecvFrom(SockHandle s, uint32_t& ip, uint16_t& port, void* buf, int size);
+// Waits until s has something to read or timeoutMs has passed (a signal may end it sooner).
+// True when there is something to read.
+bool SockWaitReadable(SockHandle s, int timeoutMs);
 
 // The system resolver, IPv4 datagram addresses only; blocks as long as the resolver does.
 bool SockResolve(const char* host, uint32_t& ip);

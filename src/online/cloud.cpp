@@ -263,6 +263,9 @@ void Cloud::AuthDone(const HttpResult& r, const Json& j, bool resume) {
 }
 
 void Cloud::Logout() {
+  // The room goes with the session that published it.
+  if (published) RoomClose();
+  rooms.clear();
   loggedIn = false;
   token.clear();
   user.clear();

@@ -1,6 +1,7 @@
-// Kestrune backend client: accounts, the cloud save of the profile and the leaderboard. Each
-// call runs one blocking POST on a short-lived worker thread; the frame loop collects the
-// answers with Cloud::Pump and runs their callbacks on the main thread.
+// Kestrune backend client: accounts, the cloud save of the profile, the leaderboard and the
+// online rooms (defined in online/rooms.cpp). Each call runs one blocking POST on a
+// short-lived worker thread; the frame loop collects the answers with Cloud::Pump and runs
+// their callbacks on the main thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "online/http.h"
 #include "online/json.h"
+#include "online/rooms.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
 
@@ -90,6 +92,31 @@ class Cloud {
 
   void LoadBoard();
   void BoardDone(const HttpResult& r, const Json& j);
+
+  // ---- Online rooms (online/rooms.cpp) ----
+  std::vector<OnlineRoom> rooms;
+  bool roomsBusy = false;
+  double roomsTime = -100;
+  std::string roomsMsg;  // the room screen's error line; empty when the list is fresh
+  bool published = false;
+  std::vector<Addr> punches;  // clients waiting for the host's probes
+  double lastPoll = 0;
+  bool pollBusy = false;
+  bool publishRetried = false;
+
+  // The public list (signed in, one load at a time).
+  void RefreshRooms();
+  void RoomsDone(const HttpResult& r, const Json& j);
+  // Publishes (or publishes again) this account's room; a first 4xx answer is retried once.
+  void RoomPublish(const std::string& name, int map, int humans, int max, int killLimit, const Addr& pub, int mode,
+                   bool locked, uint32_t lanIp, const std::string& relayText, uint32_t relayId);
+  // The published room's keep-alive, at most every 0.8 s; its answer fills `punches`.
+  void RoomPoll(int humans, double now);
+  void PollDone(const Json& j);
+  // Withdraws the published room: blocks for at most 3 s; the answer is not looked at.
+  void RoomClose();
+  // Asks the host of room `roomId` to open its NAT towards `me`.
+  void SendPunch(const std::string& roomId, const Addr& me);
 
   // A cloud profile: false when empty, not Base64 or not a valid profile blob.
   static bool DecodeBlob(const std::string& b64, Profile& out);
