@@ -3,8 +3,9 @@
 
 #include "testutil.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -105,9 +106,11 @@ TEST(Settings, FileRoundTripKeepsOrderFormatAndPrivacy) {
             "room=Kestrune Odasi\nmap=9\ntok=secret-token\nuser=\nquality=2\ncross=0\n"
             "crossScale=1.00\nrelay=\nmode=0\nteamSize=5\nkillLimit=30\ntimeMin=5\nbotSkill=1\n"
             "backendUrl=http://127.0.0.1:8080\nbackendKey=" + std::string(213, 'k') + "\nframeCap=144\n");
+#ifndef _WIN32  // on Windows the file keeps its folder's rights
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   Settings back;
   LoadSettings(back, path.c_str());
@@ -192,13 +195,18 @@ TEST(DataDir, ChoiceFollowsWritabilityAndEnvironment) {
 
   std::string dir = TempDir("datadir");
   EXPECT_TRUE(DirWritable(dir));
+#ifndef _WIN32
   // Nobody, root included, can create files in /proc.
   EXPECT_FALSE(DirWritable("/proc"));
-  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
-  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
   EXPECT_FALSE(MakeDirs("/proc/kestrune/x"));
+#endif
+  EXPECT_FALSE(DirWritable(dir + "/missing"));
+  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
+  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
   std::string big;
   ASSERT_TRUE(FileWritePrivate((dir + "/big").c_str(), std::string(5000, 'z')));
+  // A file where a folder should be.
+  EXPECT_FALSE(MakeDirs(dir + "/big/x"));
   EXPECT_FALSE(FileReadAll((dir + "/big").c_str(), big, 4097));
   EXPECT_TRUE(FileReadAll((dir + "/big").c_str(), big, 5000));
 }

@@ -1,6 +1,4 @@
 // Kestrune entry point: start-up, the frame loop and shutdown.
-#include <curl/curl.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "app/datadir.h"
@@ -22,6 +21,8 @@
 #include "gfx/render.h"
 #include "gfx/scene.h"
 #include "online/cloud.h"
+#include "online/http.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
@@ -341,8 +342,12 @@ void FrameLoop() {
 
 int main(int argc, char** argv) {
   // Before any thread: the backend's worker threads share libcurl's global state.
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  g.cmd = ParseCmdLine(argc, argv);
+  HttpStartup();
+  // UTF-8 on every system, so that a --shot path with Turkish letters works on Windows too.
+  const std::vector<std::string> args = ProgramArgs(argc, argv);
+  std::vector<const char*> argp;
+  for (const std::string& a : args) argp.push_back(a.c_str());
+  g.cmd = ParseCmdLine(static_cast<int>(argp.size()), argp.data());
   const CmdLine& c = g.cmd;
   if (c.help) {
     std::fputs(CmdLineHelp(), stdout);
