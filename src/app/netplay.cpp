@@ -17,6 +17,7 @@ namespace {
 int g_chatLogged = 0;
 std::string g_rosterLogged;
 bool g_hosted = false;
+double g_placesLogged = 0;
 
 void NetLogToTrace(int level, const char* line) {
   TraceLog(level == kNetLogWarning ? LOG_WARNING : LOG_INFO, "Kestrune: %s", line);
@@ -159,6 +160,20 @@ void NetplayAfterSteps(App& a) {
   if (roster != g_rosterLogged) {
     TraceLog(LOG_INFO, "Kestrune: oyuncular: %s", roster.c_str());
     g_rosterLogged = roster;
+  }
+  // Once a second where the humans stand (drawn positions on a client), and the own view.
+  const double now = NowSeconds();
+  if (now - g_placesLogged >= 1.0) {
+    g_placesLogged = now;
+    std::string places;
+    for (const Player& p : w.players) {
+      if (!p.active || p.bot) continue;
+      char item[96];
+      std::snprintf(item, sizeof item, " | %d %.2f %.2f %.2f %d", p.id, p.curPos.x, p.curPos.y, p.curPos.z,
+                    p.alive ? 1 : 0);
+      places += item;
+    }
+    TraceLog(LOG_INFO, "Kestrune: konumlar: yerel %d bakis %.3f%s", w.localId, a.m.viewYaw, places.c_str());
   }
 }
 
