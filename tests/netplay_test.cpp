@@ -31,10 +31,18 @@ std::string CopyGame(const std::string& dir) {
   return exe;
 }
 
+// `script` under /bin/sh; with newNetns in a network namespace of its own whose loopback is
+// up (the process keeps its pid through the execs).
+pid_t StartScript(const std::string& script, const std::string& out, pid_t netnsOf, bool newNetns) {
+  if (newNetns)
+    return SpawnChild({"/usr/bin/unshare", "-n", "/bin/sh", "-c", "ip link set lo up && exec " + script}, out);
+  return SpawnChild({"/bin/sh", "-c", "exec " + script}, out, netnsOf);
+}
+
 // The game in `dir` with its working folder there (its F12 pictures land there).
 pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns) {
-  const std::string script = "cd '" + dir + "' && exec ./kestrune " + args;
-  return SpawnChild({"/bin/sh", "-c", script}, dir + "/out.txt", netnsOf, newNetns);
+  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec ./kestrune " + args + "\"", dir + "/out.txt", netnsOf,
+                     newNetns);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -281,8 +289,9 @@ TEST(Netplay, TheGameJoinsTheDedicatedHost) {
   const std::string dir = TempDir("netded");
   CopyGame(dir);
   const std::string hostLog = dir + "/host.txt";
-  const pid_t host = SpawnChild({KES_HOST_EXE, "--port", std::to_string(port), "--mode", "ffa", "--seconds", "600"},
-                                hostLog, 0, own);
+  const pid_t host = StartScript(std::string(KES_HOST_EXE) + " --port " + std::to_string(port) +
+                                     " --mode ffa --seconds 600",
+                                 hostLog, 0, own);
   ASSERT_GT(host, 0);
   ASSERT_TRUE(WaitLog(hostLog, std::to_string(port), 1, 60)) << ReadFile(hostLog);
   Window c;
