@@ -66,6 +66,7 @@ bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/
 struct Places {
   int local = -1;
   float yaw = 0;
+  int shots = 0;
   struct P {
     int id;
     float x, y, z;
@@ -86,7 +87,7 @@ Places LastPlaces(const std::string& log) {
   const size_t eol = log.find('\n', at);
   std::istringstream in(log.substr(at + 16, eol == std::string::npos ? std::string::npos : eol - at - 16));
   std::string word;
-  in >> out.local >> word >> out.yaw;
+  in >> out.local >> word >> out.yaw >> word >> out.shots;
   while (in >> word && word == "|") {
     Places::P p{};
     if (!(in >> p.id >> p.x >> p.y >> p.z >> p.alive)) break;
@@ -200,8 +201,13 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   host.log = host.dir + "/kestrune_log.txt";
   client.log = client.dir + "/kestrune_log.txt";
   const std::string common = " --size 400 225 --quality 0 --mode 1 --map 0";
-  // The host's player fires without pause (held fire), the client's walks and fires.
-  host.pid = StartGame(host.dir, "--play --host --port " + std::to_string(port) + " --keys 8" + common, 0, own);
+  // A small match of easy bots, so that the two players live long enough to be seen.
+  {
+    std::ofstream ini(host.dir + "/settings.ini");
+    ini << "teamSize=3\nbotSkill=0\n";
+  }
+  // The client's player walks and fires (held keys); the host's stands.
+  host.pid = StartGame(host.dir, "--play --host --port " + std::to_string(port) + common, 0, own);
   ASSERT_GT(host.pid, 0);
   ASSERT_TRUE(WaitLog(host.log, "oda acildi (port " + std::to_string(port) + ")", 1, 300)) << ReadFile(host.log);
   client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 12" + common,
@@ -238,13 +244,20 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   Xdo("key Return");
   ASSERT_TRUE(WaitLog(client.log, "sohbet satiri: Oyuncu: selamistemci", 1, 240)) << ReadFile(client.log);
 
-  // Pictures of each window looking at the other player (walls may stand between them).
-  const bool hostLooks = host.LookAt(clientId);
-  const std::string hostPic = host.Picture();
-  const bool clientLooks = client.LookAt(0);
-  const std::string clientPic = client.Picture();
-  EXPECT_TRUE(hostLooks);
-  EXPECT_TRUE(clientLooks);
+  // Pictures of each window looking at the other player while both live (walls may stand
+  // between them; the pictures are for looking at).
+  bool looked = false;
+  std::string hostPic, clientPic;
+  for (int attempt = 0; attempt < 4 && !looked; attempt++) {
+    const bool hostLooks = host.LookAt(clientId);
+    const bool clientLooks = client.LookAt(0);
+    const Places now = LastPlaces(ReadFile(host.log));
+    const bool bothAlive = now.Find(0) && now.Find(clientId) && now.Find(0)->alive && now.Find(clientId)->alive;
+    hostPic = host.Picture();
+    clientPic = client.Picture();
+    looked = hostLooks && clientLooks && bothAlive;
+  }
+  EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
   std::printf("pictures: %s %s\n", hostPic.c_str(), clientPic.c_str());
@@ -261,6 +274,8 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   }
   ASSERT_TRUE(client.Tick(3));
   ASSERT_TRUE(host.Tick(1));
+  // The client's held fire went to the host and came back as its own shots.
+  EXPECT_GT(LastPlaces(ReadFile(client.log)).shots, 0);
   hd = LastDeaths(ReadFile(host.log));
   const std::vector<std::pair<int, int>> cd = LastDeaths(ReadFile(client.log));
   ASSERT_EQ(hd.size(), 2u);
@@ -272,9 +287,6 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   StopGame(client.pid);
   const std::string clog = ReadFile(client.log);
   const std::string hlog = ReadFile(host.log);
-  // The client's own shots went through the host and came back as its events.
-  const size_t shotsAt = hlog.find("durum: konum");
-  EXPECT_NE(shotsAt, std::string::npos);
   std::printf("host:   %s\nclient: %s\n", hlog.substr(hlog.rfind("oyuncular:")).substr(0, 80).c_str(),
               clog.substr(clog.rfind("oyuncular:")).substr(0, 80).c_str());
   EXPECT_NE(Count(clog, "durum: menu"), 0) << "the client was back in the menu at its end";

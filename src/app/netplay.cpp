@@ -79,6 +79,8 @@ bool NetplayJoin(App& a, const std::string& text, int defaultPort) {
     ShowToast(a, "Adres anlaşılamadı", 6);
     return false;
   }
+  a.session.chat.clear();
+  a.session.chatCount = 0;
   const Profile& prof = a.store.prof;
   const std::string name = g_cloud.loggedIn && !g_cloud.user.empty() ? g_cloud.user : a.settings.name;
   const int level = LevelFromXp(prof.xp);
@@ -112,9 +114,9 @@ void StartClient(App& a) {
   a.net = 2;
   a.m.viewYaw = 0;
   a.m.viewPitch = 0;
-  a.session.chat.clear();
-  a.session.chatCount = 0;
-  ResetNetLogs(a);
+  // The chat was cleared when the join started: lines that came with the accept stay.
+  g_chatLogged = 0;
+  g_rosterLogged.clear();
   EnterGame(a);
   TraceLog(LOG_INFO, "Kestrune: odaya katildi (%s, oyuncu %d, mod %d, harita %d)", a.session.status.c_str(),
            a.world.localId, a.world.cfg.mode, a.world.cfg.map);
@@ -161,7 +163,8 @@ void NetplayAfterSteps(App& a) {
     TraceLog(LOG_INFO, "Kestrune: oyuncular: %s", roster.c_str());
     g_rosterLogged = roster;
   }
-  // Once a second where the humans stand (drawn positions on a client), and the own view.
+  // Once a second where the humans stand (drawn positions on a client), the own view and the
+  // own shots as the host's events told them.
   const double now = NowSeconds();
   if (now - g_placesLogged >= 1.0) {
     g_placesLogged = now;
@@ -173,7 +176,8 @@ void NetplayAfterSteps(App& a) {
                     p.alive ? 1 : 0);
       places += item;
     }
-    TraceLog(LOG_INFO, "Kestrune: konumlar: yerel %d bakis %.3f%s", w.localId, a.m.viewYaw, places.c_str());
+    TraceLog(LOG_INFO, "Kestrune: konumlar: yerel %d bakis %.3f atis %d%s", w.localId, a.m.viewYaw,
+             a.m.shotsFired, places.c_str());
   }
 }
 
