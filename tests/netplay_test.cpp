@@ -248,15 +248,21 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   // between them; the pictures are for looking at).
   bool looked = false;
   std::string hostPic, clientPic;
-  for (int attempt = 0; attempt < 4 && !looked; attempt++) {
+  // The client walks (held keys) the way it looks, towards the host, between attempts.
+  float apart = 1e9f;
+  for (int attempt = 0; attempt < 3 && !looked; attempt++) {
     const bool hostLooks = host.LookAt(clientId);
     const bool clientLooks = client.LookAt(0);
     const Places now = LastPlaces(ReadFile(host.log));
-    const bool bothAlive = now.Find(0) && now.Find(clientId) && now.Find(0)->alive && now.Find(clientId)->alive;
+    const Places::P* h = now.Find(0);
+    const Places::P* c = now.Find(clientId);
+    const bool bothAlive = h && c && h->alive && c->alive;
+    if (h && c) apart = std::hypot(h->x - c->x, h->z - c->z);
     hostPic = host.Picture();
     clientPic = client.Picture();
     looked = hostLooks && clientLooks && bothAlive;
   }
+  std::printf("pictures %.1f m apart\n", apart);
   EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
