@@ -200,7 +200,7 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   CopyGame(client.dir);
   host.log = host.dir + "/kestrune_log.txt";
   client.log = client.dir + "/kestrune_log.txt";
-  const std::string common = " --size 400 225 --quality 0 --mode 1 --map 0";
+  const std::string common = " --size 400 225 --quality 0 --mode 0 --map 0";
   // A small match of easy bots, so that the two players live long enough to be seen.
   {
     std::ofstream ini(host.dir + "/settings.ini");
