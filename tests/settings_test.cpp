@@ -172,6 +172,15 @@ TEST(CmdLine, OptionsAreParsedAndOutOfRangeValuesIgnored) {
   EXPECT_FALSE(bad.hasTp);
   EXPECT_FALSE(bad.hasLoadout);
 
+  // The networked match: --host, --connect ADDR[:PORT] and a port in range only.
+  CmdLine net = parse({"--play", "--host", "--port", "27100", "--connect", "10.1.2.3:4000"});
+  EXPECT_TRUE(net.host);
+  EXPECT_EQ(net.port, 27100);
+  EXPECT_EQ(net.connect, "10.1.2.3:4000");
+  EXPECT_EQ(parse({"--port", "65536"}).port, 27015);
+  EXPECT_EQ(parse({"--port", "-1"}).port, 27015);
+  EXPECT_TRUE(parse({"--connect"}).connect.empty());
+
   // An option whose argument is missing is ignored.
   CmdLine tail = parse({"--shot"});
   EXPECT_TRUE(tail.shot.empty());

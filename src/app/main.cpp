@@ -13,6 +13,7 @@
 #include "app/game.h"
 #include "app/log.h"
 #include "app/loop.h"
+#include "app/netplay.h"
 #include "app/settings.h"
 #include "audio/audio.h"
 #include "gfx/effects.h"
@@ -259,6 +260,7 @@ void FrameLoop() {
     }
     const double now = NowSeconds();
     UiBeginFrame(dt);
+    if (NetplayConnecting(g)) NetplayMenuFrame(g, now);
 
     if (g.screen == kScreenGame) {
       UpdateGame(g, dt, now);
@@ -269,7 +271,7 @@ void FrameLoop() {
       UpdateAnimations(g.world, dt, now);
       g.fx.Update(dt);
       if (IsCursorHidden()) EnableCursor();
-      if (g.screen == kScreenMenu) {
+      if (g.screen == kScreenMenu && !NetplayConnecting(g)) {
         if (IsKeyPressed(KEY_ENTER)) {
           StartLocal(g);
         } else if (IsKeyPressed(KEY_H)) {
@@ -303,6 +305,7 @@ void FrameLoop() {
     } else {
       DrawMenuBackground(now);
       if (g.screen == kScreenHub) DrawHubScreen(dt);
+      else if (NetplayConnecting(g)) NetplayDrawStatus(g, sw, sh);
       else MenuStandIn(sw, sh);
     }
     DrawToast(dt);
@@ -413,13 +416,19 @@ int main(int argc, char** argv) {
   }
   g.m.heldBits = c.keys;
   g.m.camMode = c.cam;
-  if (c.play) {
+  NetplayInit(g);
+  if (c.play && c.connect.empty()) {
     if (g.settings.setup.teamSize < 3) g.settings.setup.teamSize = 5;
-    if (StartLocal(g)) ApplyPlayOptions();
+    if (StartLocal(g)) {
+      ApplyPlayOptions();
+      if (c.host) NetplayHost(g, c.port);
+    }
   }
+  if (!c.connect.empty()) NetplayJoin(g, c.connect, c.port);
 
   FrameLoop();
   LogMatchState(g);
+  NetplayShutdown(g);
 
   SaveSettings(g.settings);
   // The cloud gets this last state from the save below, made while waiting.
