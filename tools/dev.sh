@@ -2,7 +2,8 @@
 # Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
 # either starts the game ("play") or runs every test ("test [--package]"). "bench" builds and runs
 # the benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the targets of tests/fuzz for longer;
-# "package" builds the Linux package (build/deb/kestrune_*.deb).
+# "package" builds the Linux package (build/deb/kestrune_*.deb). "soak [MINUTES [SECONDS]]"
+# runs the long soaks of tools/soak.sh with the sanitizer build (not part of "test").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -110,13 +111,23 @@ case "${1:-}" in
     install_missing
     package_deb
     ;;
+  soak)
+    shift
+    install_missing
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON >/dev/null
+    cmake --build build/asan -j "$jobs" --target matchrun kestrune-host netclient
+    # A network namespace of its own: nothing the soak sends leaves the loopback.
+    unshare=(unshare -n)
+    [ "$(id -u)" = 0 ] || unshare=(unshare -rn)
+    exec "${unshare[@]}" bash tools/soak.sh build/asan "$@"
+    ;;
   bench)
     install_missing
     build_release
     for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
     ;;
   *)
-    echo "usage: tools/dev.sh play [game options] | test [--package] | bench | fuzz [SECONDS] [NAME...] | package" >&2
+    echo "usage: tools/dev.sh play [game options] | test [--package] | bench | fuzz [SECONDS] [NAME...] | soak [MINUTES [SECONDS]] | package" >&2
     exit 2
     ;;
 esac
