@@ -7,7 +7,8 @@
 #   2. a dedicated host with a full room of bots and four headless clients behind a line of
 #      10 % loss and 100 ms delay for HOST_SECONDS (600): the host's own CPU figure once a
 #      minute, the players connected, the snapshots each client got, leak reports.
-# Usage: tools/soak.sh BUILD_DIR [MINUTES [HOST_SECONDS]]. Logs stay in BUILD_DIR/soak.
+# Usage: tools/soak.sh BUILD_DIR [MINUTES [HOST_SECONDS]]; 0 skips a part. Logs stay in
+# BUILD_DIR/soak, or in $KES_SOAK_OUT.
 set -uo pipefail
 
 build=$1
@@ -15,7 +16,7 @@ minutes=${2:-30}
 host_seconds=${3:-600}
 clients=4
 line="loss=10%,delay=100"
-out=$build/soak
+out=${KES_SOAK_OUT:-$build/soak}
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -33,54 +34,59 @@ reports() {
 
 failed=0
 
-echo "== match runner: $minutes simulated minutes of each mode on each of its maps, 32 players"
-start=$(date +%s)
-"$build/matchrun" --check --minutes "$minutes" --players 32 2>"$out/matchrun.err" | tee "$out/matchrun.log" |
-  grep -E "^(soak|summary|matchrun)"
-status=${PIPESTATUS[0]}
-n=$(reports "$out/matchrun.err")
-echo "match runner: exit $status, wall $(($(date +%s) - start)) s, sanitizer reports $n"
-if [ "$status" != 0 ] || [ "$n" != 0 ]; then
-  failed=1
-  grep -vE "^soak|GROWING" "$out/matchrun.log" | grep -E "NAN|LEFT|unfinished|differently" | head
-  head -40 "$out/matchrun.err"
+if [ "$minutes" -gt 0 ]; then
+  echo "== match runner: $minutes simulated minutes of each mode on each of its maps, 32 players"
+  start=$(date +%s)
+  "$build/matchrun" --check --minutes "$minutes" --players 32 2>"$out/matchrun.err" | tee "$out/matchrun.log" |
+    grep -E "^(soak|summary|matchrun)"
+  status=${PIPESTATUS[0]}
+  n=$(reports "$out/matchrun.err")
+  echo "match runner: exit $status, wall $(($(date +%s) - start)) s, sanitizer reports $n"
+  if [ "$status" != 0 ] || [ "$n" != 0 ]; then
+    failed=1
+    grep -vE "^soak|GROWING" "$out/matchrun.log" | grep -E "NAN|LEFT|unfinished|differently" | head
+    head -40 "$out/matchrun.err"
+  fi
 fi
 
-echo "== dedicated host: 32 places, bots filling them, $clients clients behind $line, $host_seconds s"
-fifo=$out/host.in
-mkfifo "$fifo"
-"$build/kestrune-host" --team-size 16 --seconds $((host_seconds + 120)) <"$fifo" >"$out/host.log" 2>&1 &
-host=$!
-exec 3>"$fifo"
-sleep 2
-pids=()
-for i in $(seq 1 "$clients"); do
-  "$build/netclient" --connect 127.0.0.1:27015 --seconds "$host_seconds" --impair "$line,seed=$i" \
-    --name "Soak$i" >"$out/client$i.log" 2>&1 &
-  pids+=($!)
-done
-# The host's own figure ("status"): CPU ms a second over the last minute, players and bots.
-for m in $(seq 1 $((host_seconds / 60))); do
-  sleep 60
-  echo status >&3
-  sleep 1
-  grep "islemci" "$out/host.log" | tail -1 | sed "s/^/minute $m: /"
-done
-connected=0
-for i in $(seq 1 "$clients"); do
-  if wait "${pids[$((i - 1))]}"; then connected=$((connected + 1)); fi
-  grep -E "^netclient: [^0-9]" "$out/client$i.log" | tail -1 |
-    sed -E "s/^netclient: ([^;]*); played ([^;]*);.*snapshots [0-9]+ \(([^)]*)\).*/client $i: \1, played \2, snapshots \3/"
-done
-echo quit >&3
-exec 3>&-
-wait "$host"
-hstatus=$?
-n=$(reports "$out/host.log" "$out"/client*.log)
-echo "dedicated host: exit $hstatus, clients connected at the end $connected of $clients, sanitizer and leak reports $n"
-if [ "$hstatus" != 0 ] || [ "$n" != 0 ] || [ "$connected" != "$clients" ]; then
-  failed=1
-  grep -hE -A30 "ERROR:|runtime error:" "$out/host.log" "$out"/client*.log | head -60
+if [ "$host_seconds" -gt 0 ]; then
+  echo "== dedicated host: 32 places, bots filling them, $clients clients behind $line, $host_seconds s"
+  fifo=$out/host.in
+  mkfifo "$fifo"
+  "$build/kestrune-host" --team-size 16 --seconds $((host_seconds + 120)) <"$fifo" >"$out/host.log" 2>&1 &
+  host=$!
+  exec 3>"$fifo"
+  sleep 2
+  pids=()
+  for i in $(seq 1 "$clients"); do
+    "$build/netclient" --connect 127.0.0.1:27015 --seconds $((host_seconds + 30)) --impair "$line,seed=$i" \
+      --name "Soak$i" >"$out/client$i.log" 2>&1 &
+    pids+=($!)
+  done
+  # The host's own figure ("status"): CPU ms a second over the last minute, players and bots;
+  # the clients play on half a minute longer, so the last figure still counts them.
+  for m in $(seq 1 $((host_seconds / 60))); do
+    sleep 59
+    echo status >&3
+    sleep 1
+    grep "islemci" "$out/host.log" | tail -1 | sed "s/^/minute $m: /"
+  done
+  connected=0
+  for i in $(seq 1 "$clients"); do
+    if wait "${pids[$((i - 1))]}"; then connected=$((connected + 1)); fi
+    grep -E "^netclient: [^0-9]" "$out/client$i.log" | tail -1 |
+      sed -E "s/^netclient: ([^;]*); played ([^;]*);.*snapshots [0-9]+ \(([^)]*)\).*/client $i: \1, played \2, snapshots \3/"
+  done
+  echo quit >&3
+  exec 3>&-
+  wait "$host"
+  hstatus=$?
+  n=$(reports "$out/host.log" "$out"/client*.log)
+  echo "dedicated host: exit $hstatus, clients connected at the end $connected of $clients, sanitizer and leak reports $n"
+  if [ "$hstatus" != 0 ] || [ "$n" != 0 ] || [ "$connected" != "$clients" ]; then
+    failed=1
+    grep -hE -A30 "ERROR:|runtime error:" "$out/host.log" "$out"/client*.log | head -60
+  fi
 fi
 echo "logs: $out"
 exit $failed
