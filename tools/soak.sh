@@ -38,7 +38,7 @@ if [ "$minutes" -gt 0 ]; then
   echo "== match runner: $minutes simulated minutes of each mode on each of its maps, 32 players"
   start=$(date +%s)
   "$build/matchrun" --check --minutes "$minutes" --players 32 2>"$out/matchrun.err" | tee "$out/matchrun.log" |
-    grep -E "^(soak|summary|matchrun)"
+    grep --line-buffered -E "^(soak|summary|matchrun)"
   status=${PIPESTATUS[0]}
   n=$(reports "$out/matchrun.err")
   echo "match runner: exit $status, wall $(($(date +%s) - start)) s, sanitizer reports $n"
