@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Kestrune developer entry: installs what a fresh Debian 12 machine lacks, builds, and
-# either starts the game ("play") or runs every test ("test [--package]", Linux and then
-# Windows under Wine). "bench" builds and runs the benchmarks; "fuzz [SECONDS] [NAME...]"
-# fuzzes the targets of tests/fuzz for longer; "windows" cross-builds the Windows programs and
-# tests; "package" builds the Linux package (build/deb/kestrune_*.deb) and the Windows zip.
+# either starts the game ("play") or runs every test ("test [--package] [--windows]"; the
+# Windows stage cross-builds and runs the tests under Wine). "bench" builds and runs the
+# benchmarks; "fuzz [SECONDS] [NAME...]" fuzzes the targets of tests/fuzz for longer; "windows"
+# cross-builds the Windows programs and tests; "package" builds the Linux package
+# (build/deb/kestrune_*.deb) and the Windows zip. "soak [MINUTES [SECONDS]]" runs the long
+# soaks of tools/soak.sh with the sanitizer build (not part of "test").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -208,13 +210,24 @@ case "${1:-}" in
     echo "new inputs: build/fuzz/fuzz-work/<name>/corpus; crashes: build/fuzz/fuzz-work/<name>/artifacts"
     echo "a crash found goes into tests/fuzz/regress/<name>/ so the replay test keeps it"
     ;;
+  soak)
+    shift
+    install_missing
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_TESTS=ON \
+      -DKES_BENCH=ON >/dev/null
+    cmake --build build/asan -j "$jobs" --target matchrun kestrune-host netclient
+    # A network namespace of its own: nothing the soak sends leaves the loopback.
+    unshare=(unshare -n)
+    [ "$(id -u)" = 0 ] || unshare=(unshare -rn)
+    exec "${unshare[@]}" bash tools/soak.sh build/asan "$@"
+    ;;
   bench)
     install_missing
     build_release
     for b in build/release/*_bench; do "$b" --benchmark_min_time=0.2; done
     ;;
   *)
-    echo "usage: tools/dev.sh play [game options] | test [--package] [--windows] | bench | fuzz [SECONDS] [NAME...] | windows | package" >&2
+    echo "usage: tools/dev.sh play [game options] | test [--package] [--windows] | bench | fuzz [SECONDS] [NAME...] | soak [MINUTES [SECONDS]] | windows | package" >&2
     exit 2
     ;;
 esac

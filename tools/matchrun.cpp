@@ -6,14 +6,19 @@
 // Usage: matchrun [--mode tdm|ffa|gg|br|all] [--map NAME|ID|all] [--matches N]
 //                 [--players N] [--skill 0..2] [--seed N] [--kills N] [--time S]
 //                 [--br-time S] [--repeat N] [--tracks DIR] [--watch ID] [--check]
+//                 [--minutes M]
 // Every mode is played on every map it allows (modes 0-2 on maps 0-7, battle royale on
 // Ada) unless narrowed. --check makes the exit status 1 when a match did not end properly
 // (kill or time limit; battle royale: a last survivor before the zone has fully closed),
-// a position became NaN or somebody left the map. --tracks writes a top-down picture of
+// a position became NaN, somebody left the map or, in a soak, resident memory grew by 5 % or more
+// after the warm-up. --tracks writes a top-down picture of
 // each match; --watch prints one player's state once a second. --repeat N plays each match
 // N times (the simulation is deterministic) and keeps each tick's lowest cost, which
-// filters out the time the machine spent elsewhere.
+// filters out the time the machine spent elsewhere. --minutes M is the soak: each mode and
+// map is played match after match until M simulated minutes have passed, with the wall time
+// and the resident memory after the first third of them (the warm-up) and at the end.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,7 @@
 #endif
 
 #include "gfx/models.h"
+#include "matchrun/memory.h"
 #include "matchrun/picture.h"
 #include "sim/br.h"
 #include "sim/game.h"
@@ -80,7 +86,27 @@ struct Options {
   std::string tracks;
   int watch = -1;  // a player whose state is printed once a second
   bool check = false;
+  int minutes = 0;  // simulated minutes per mode and map; 0 plays --matches matches
 };
+
+// Resident memory over one mode and map of a soak, sampled once a simulated minute.
+struct MemoryTrack {
+  bool on = false;
+  double sim = 0;       // simulated seconds of this mode and map so far
+  double warmUp = 0;    // simulated seconds after which growth is counted
+  long warmKiB = -1;    // the first sample after the warm-up
+  long endKiB = -1;
+  long peakKiB = -1;
+};
+MemoryTrack g_memory;
+
+void SampleMemory(double simNow) {
+  const long kib = ResidentKiB();
+  if (kib < 0) return;
+  if (g_memory.warmKiB < 0 && simNow >= g_memory.warmUp) g_memory.warmKiB = kib;
+  g_memory.endKiB = kib;
+  g_memory.peakKiB = std::max(g_memory.peakKiB, kib);
+}
 
 struct Result {
   int mode = 0, map = 0, players = 0;
@@ -126,6 +152,13 @@ double Percentile(std::vector<double>& v, double q) {
   const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
   std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
   return v[k];
+}
+
+double WallSeconds() {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count()) *
+         1e-6;
 }
 
 // Plays one match; its figures of time come from Timed().
@@ -221,6 +254,7 @@ Result RunMatch(int mode, int mapId, int index, const Options& o, bool picture) 
                   p.path.size(), p.lootTarget, p.cmd.forward, p.cmd.strafe, p.cmd.fire,
                   o.watch < kMaxPlayers ? w->clock - stillSince[o.watch] : 0.0);
     }
+    if (g_memory.on && (r.ticks % 3600) == 3599) SampleMemory(g_memory.sim + w->clock);
     if (pic && br && w->brPhase == 2 && (r.ticks % 1800) == 0)
       pic->Circle(w->zoneCenter[0], w->zoneCenter[1], w->zoneRadius);
     r.ticks++;
@@ -311,7 +345,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: matchrun [--mode tdm|ffa|gg|br|all] [--map NAME|ID|all] [--matches N]\n"
                "                [--players 2..32] [--skill 0..2] [--seed N] [--kills N] [--time S]\n"
-               "                [--br-time S] [--repeat N] [--tracks DIR] [--watch ID] [--check]\n");
+               "                [--br-time S] [--repeat N] [--tracks DIR] [--watch ID] [--check]\n"
+               "                [--minutes M]\n");
   return 2;
 }
 
@@ -349,6 +384,8 @@ int main(int argc, char** argv) {
       if (!ReadInt(argc, argv, i, 1, 100, o.repeat)) return Usage();
     } else if (!std::strcmp(a, "--watch")) {
       if (!ReadInt(argc, argv, i, 0, kMaxPlayers - 1, o.watch)) return Usage();
+    } else if (!std::strcmp(a, "--minutes")) {
+      if (!ReadInt(argc, argv, i, 1, 100000, o.minutes)) return Usage();
     } else if (!std::strcmp(a, "--check")) {
       o.check = true;
     } else {
@@ -368,7 +405,7 @@ int main(int argc, char** argv) {
 #endif
               o.players, o.skill, o.seed, o.kills, o.time, o.repeat, o.repeat == 1 ? "" : "s");
 
-  int matches = 0, proper = 0;
+  int matches = 0, proper = 0, memoryGrew = 0;
   long ticks = 0;
   double sim = 0, cpuMs = 0, worst = 0;
   for (int mode = 0; mode < 4; mode++) {
@@ -381,7 +418,12 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "matchrun: %s is not played on %s\n", kModeNames[mode], Map::Name(map));
         continue;
       }
-      for (int k = 0; k < o.matches; k++) {
+      g_memory = MemoryTrack();
+      g_memory.on = o.minutes > 0;
+      g_memory.warmUp = o.minutes * 60.0 / 3;
+      const double wallStart = WallSeconds();
+      int played = 0;
+      for (int k = 0; o.minutes > 0 ? g_memory.sim < o.minutes * 60.0 : k < o.matches; k++) {
         Result r = RunMatch(mode, map, k, o, true);
         // The simulation is deterministic: a repeat plays the same ticks, and the lowest
         // cost of each is the one least disturbed by whatever else the machine did.
@@ -402,11 +444,30 @@ int main(int argc, char** argv) {
         sim += r.simSeconds;
         cpuMs += r.cpuMs;
         worst = std::max(worst, r.worstMs);
+        played++;
+        if (g_memory.on) {
+          g_memory.sim += r.simSeconds;
+          SampleMemory(g_memory.sim);
+        }
+        // A match that takes no simulated time would never end the soak.
+        if (r.ticks == 0) break;
+      }
+      if (g_memory.on) {
+        const double growth = g_memory.warmKiB > 0
+                                  ? 100.0 * static_cast<double>(g_memory.endKiB - g_memory.warmKiB) / g_memory.warmKiB
+                                  : 0.0;
+        std::printf("soak %-3s %s %.1f simulated min in %d matches, wall %.1f s, RSS after warm-up %.1f MiB, "
+                    "at the end %.1f MiB (peak %.1f), growth %.2f %%%s\n",
+                    kModeNames[mode], Padded(Map::Name(map), 11).c_str(), g_memory.sim / 60, played,
+                    WallSeconds() - wallStart, g_memory.warmKiB / 1024.0, g_memory.endKiB / 1024.0,
+                    g_memory.peakKiB / 1024.0, growth, growth >= 5 ? "  GROWING" : "");
+        std::fflush(stdout);
+        if (growth >= 5) memoryGrew++;
       }
     }
   }
   std::printf("summary: %d matches, %d ended properly, %.0f simulated s, %ld ticks, cpu %.2f ms/s, "
               "slowest tick %.3f ms\n",
               matches, proper, sim, ticks, sim > 0 ? cpuMs / sim : 0.0, worst);
-  return o.check && proper != matches ? 1 : 0;
+  return o.check && (proper != matches || memoryGrew > 0) ? 1 : 0;
 }
