@@ -467,6 +467,7 @@ void DrawMissingScreen(App& a, int w, int h, float S) {
 namespace {
 
 void Resume(App& a) {
+  TraceLog(LOG_INFO, "Kestrune: devam");
   a.m.paused = false;
   a.m.wantCursor = true;
   a.m.ignoreMouse = true;
