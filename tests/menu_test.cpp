@@ -310,7 +310,7 @@ TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) {
 
   // Ayarlar (the sixth button), "FPS göster" on, "Kaydet ve Geri".
   ASSERT_TRUE(d.Click(180, 410));
-  ASSERT_TRUE(d.Click(258, 344));
+  ASSERT_TRUE(d.Click(508, 344));
   ASSERT_TRUE(d.Click(480, 465));
   EXPECT_NE(ReadFile(dir + "/settings.ini").find("fps=1"), std::string::npos) << ReadFile(dir + "/settings.ini");
 
