@@ -179,6 +179,8 @@ void DrawMenu(App& a, int w, int h, float S) {
       g_cloud.Logout();
       a.settings.tok.clear();
       SaveSettings(a.settings);
+      // The guest's own file comes back, not the account's.
+      a.store.path = ProfPath(false, "");
       NewProfile(a.store.prof);
       LoadProf(a.store);
       ShowToast(a, "Hesaptan çıkıldı", 4);
