@@ -5,10 +5,12 @@
 // quality level; and the whole game process at the main menu, where the frame cap keeps it
 // from using a whole core. The budget for the match step and the HUD together is 2 ms.
 #include <benchmark/benchmark.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -166,7 +168,7 @@ BENCHMARK(BM_MatchFrame)->DenseRange(0, 3)->ArgName("quality")->Unit(benchmark::
 // (counter "cpu"), and its frames a second. Needs an X server; a small window, so that
 // the frame cap and not the software renderer sets the pace where it can.
 void BM_MenuCpu(benchmark::State& state) {
-#ifdef KES_GAME_EXE
+#if defined(KES_GAME_EXE) && !defined(_WIN32)
   if (!std::getenv("DISPLAY")) return state.SkipWithError("no X server");
   for (auto _ : state) {
     char dir[] = "/tmp/kes_menucpu_XXXXXX";
@@ -190,7 +192,7 @@ void BM_MenuCpu(benchmark::State& state) {
     std::system((std::string("rm -rf ") + dir).c_str());
   }
 #else
-  state.SkipWithError("built without the game's path");
+  state.SkipWithError("needs the game's path and a POSIX system");
 #endif
 }
 BENCHMARK(BM_MenuCpu)->Iterations(1)->Unit(benchmark::kSecond);

@@ -10,12 +10,16 @@ file(GLOB KES_FUZZ_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.c
 
 if(KES_FUZZ)
   enable_testing()
+  # The fuzz programs alone (tools/dev.sh builds this): the game and its tools are built in
+  # the other trees already.
+  add_custom_target(fuzz_programs)
   foreach(src ${KES_FUZZ_SRC})
     get_filename_component(target ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${target})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${KES_FUZZ_LIBS_${name}} kes_game)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_programs ${target})
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
     # New inputs go into the build tree's corpus; the committed seeds are only read.

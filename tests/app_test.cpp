@@ -5,14 +5,14 @@
 
 #include "testutil.h"
 
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -26,69 +26,8 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 // A fresh copy of the executable in an empty folder, as a player would unpack it.
-std::string FreshCopy(const std::string& dir) {
-  std::string exe = dir + "/kestrune";
-  std::ifstream src(KES_GAME_EXE, std::ios::binary);
-  std::ofstream dst(exe, std::ios::binary);
-  dst << src.rdbuf();
-  dst.close();
-  chmod(exe.c_str(), 0755);
-  return exe;
-}
-
-struct Child {
-  pid_t pid = -1;
-};
-
-// Starts argv with extra environment entries ("NAME=value", or "NAME=" to remove one).
-Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& cwd) {
-  Child c;
-  c.pid = fork();
-  if (c.pid == 0) {
-    // The whole game's leak report is dominated by the system's GL, window, bus and
-    // sanitizer runtimes (whose frames do not always symbolize, so suppressions miss
-    // them). Leaks of the game's own modules are caught by their unit tests; these runs
-    // check behaviour, with every other sanitizer check still on.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    for (const std::string& e : env) {
-      size_t eq = e.find('=');
-      std::string name = e.substr(0, eq), value = e.substr(eq + 1);
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return c;
-}
-
-// Exit code, or -1 when it had to be killed after the timeout.
-int Wait(Child c, double timeoutSec) {
-  auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
-        timeoutSec) {
-      kill(c.pid, SIGKILL);
-      waitpid(c.pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+std::string FreshCopy(const std::string& dir) { return CopyProgram(KES_GAME_EXE, dir, "kestrune"); }
 
 // Width and height from a PNG's header.
 bool PngSize(const std::string& data, int& w, int& h) {
@@ -121,9 +60,12 @@ void ExpectSettingsFile(const std::string& path) {
   EXPECT_EQ(i, std::size(kSettingsKeys));
   EXPECT_NE(text.find("sens=1.000\n"), std::string::npos);
   EXPECT_NE(text.find("crossScale=1.00\n"), std::string::npos);
+#ifndef _WIN32
+  // On Windows the file keeps the rights of its folder (the user's own under LOCALAPPDATA).
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u) << "the login token must stay private";
+#endif
 }
 
 }  // namespace
@@ -131,9 +73,9 @@ void ExpectSettingsFile(const std::string& path) {
 TEST(Game, ShotRunWritesScreenshotLogAndSettings) {
   std::string dir = TempDir("shot");
   std::string exe = FreshCopy(dir);
-  Child c = Start({exe, "--size", "640", "360", "--frames", "5", "--shot", "out.png"},
+  Child c = StartChild({exe, "--size", "640", "360", "--frames", "5", "--shot", "out.png"},
                   {"SDL_AUDIODRIVER=dummy"}, dir);
-  ASSERT_EQ(Wait(c, 120), 0);
+  ASSERT_EQ(WaitChild(c, 120), 0);
 
   int w = 0, h = 0;
   ASSERT_TRUE(PngSize(ReadFile(dir + "/out.png"), w, h));
@@ -174,9 +116,9 @@ TEST(Game, RecordingWritesNumberedFramesAfterTheWarmUp) {
   std::string dir = TempDir("rec");
   std::string exe = FreshCopy(dir);
   // --shot is ignored while recording.
-  Child c = Start({exe, "--size", "640", "360", "--frames", "4", "--rec", "3", "--shot", "no.png"},
+  Child c = StartChild({exe, "--size", "640", "360", "--frames", "4", "--rec", "3", "--shot", "no.png"},
                   {"SDL_AUDIODRIVER=dummy"}, dir);
-  ASSERT_EQ(Wait(c, 120), 0);
+  ASSERT_EQ(WaitChild(c, 120), 0);
   for (const char* f : {"f0001.png", "f0002.png", "f0003.png"}) {
     int w = 0, h = 0;
     EXPECT_TRUE(PngSize(ReadFile(dir + "/" + f), w, h)) << f;
@@ -190,7 +132,7 @@ TEST(Game, RecordingWritesNumberedFramesAfterTheWarmUp) {
 TEST(Game, ClosingTheWindowQuitsCleanly) {
   std::string dir = TempDir("close");
   std::string exe = FreshCopy(dir);
-  Child c = Start({exe, "--size", "640", "360"}, {"SDL_AUDIODRIVER=dummy"}, dir);
+  Child c = StartChild({exe, "--size", "640", "360"}, {"SDL_AUDIODRIVER=dummy"}, dir);
   // Wait until frames are being drawn, then ask the window to close: SDL turns the
   // termination signal into the same quit request a window close gives.
   bool drawing = false;
@@ -199,18 +141,23 @@ TEST(Game, ClosingTheWindowQuitsCleanly) {
     drawing = ReadFile(dir + "/kestrune_log.txt").find("kare 5 cizildi") != std::string::npos;
   }
   ASSERT_TRUE(drawing);
-  kill(c.pid, SIGTERM);
-  ASSERT_EQ(Wait(c, 60), 0);
+  AskChildToClose(c);
+  ASSERT_EQ(WaitChild(c, 60), 0);
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("Kestrune: cikis"), std::string::npos);
   ExpectSettingsFile(dir + "/settings.ini");
 }
 
 TEST(Game, ReadOnlyInstallWritesIntoTheUserDataFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a Linux mount namespace; the zip test starts the game from a read-only "
+                  "folder on Windows";
+#else
   if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0)
     GTEST_SKIP() << "needs a private mount namespace to make the install folder read-only";
+#endif
   std::string dir = TempDir("readonly");
   std::string install = dir + "/install";
-  mkdir(install.c_str(), 0755);
+  std::filesystem::create_directory(install);
   std::string exe = FreshCopy(install);
   struct Run {
     std::vector<std::string> env;
@@ -227,8 +174,8 @@ TEST(Game, ReadOnlyInstallWritesIntoTheUserDataFolder) {
                          install + "' && exec '" + exe + "' --size 640 360 --frames 3 --shot shot.png";
     std::vector<std::string> env = r.env;
     env.push_back("SDL_AUDIODRIVER=dummy");
-    Child c = Start({"unshare", "-m", "sh", "-c", script}, env, dir);
-    ASSERT_EQ(Wait(c, 120), 0);
+    Child c = StartChild({"unshare", "-m", "sh", "-c", script}, env, dir);
+    ASSERT_EQ(WaitChild(c, 120), 0);
     EXPECT_TRUE(Exists(r.dataDir + "/kestrune_log.txt")) << r.dataDir;
     EXPECT_TRUE(Exists(r.dataDir + "/shot.png")) << r.dataDir;
     ExpectSettingsFile(r.dataDir + "/settings.ini");
@@ -246,7 +193,8 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   // First start: a new profile, with the start options acting on it.
   std::vector<std::string> first = args;
   first.insert(first.end(), {"--loadout", "3,5,13", "--skin", "20"});
-  ASSERT_EQ(Wait(Start(first, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  Child c1 = StartChild(first, {"SDL_AUDIODRIVER=dummy"}, dir);
+  ASSERT_EQ(WaitChild(c1, 120), 0);
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("yeni profil olusturuldu"), std::string::npos);
   Profile saved;
   std::string error;
@@ -255,7 +203,8 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   const std::string bytes = ReadFile(dir + "/profile.dat");
 
   // Second start keeps it.
-  ASSERT_EQ(Wait(Start(args, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  Child c2 = StartChild(args, {"SDL_AUDIODRIVER=dummy"}, dir);
+  ASSERT_EQ(WaitChild(c2, 120), 0);
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("profil yuklendi"), std::string::npos);
   Profile again;
   ASSERT_TRUE(LoadProfile(dir + "/profile.dat", again, error)) << error;
@@ -268,7 +217,8 @@ TEST(Game, ProfileSurvivesRestartsAndADamagedFileIsMovedAside) {
   std::string bad = bytes;
   bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x40);
   std::ofstream(dir + "/profile.dat", std::ios::binary) << bad;
-  ASSERT_EQ(Wait(Start(args, {"SDL_AUDIODRIVER=dummy"}, dir), 120), 0);
+  Child c3 = StartChild(args, {"SDL_AUDIODRIVER=dummy"}, dir);
+  ASSERT_EQ(WaitChild(c3, 120), 0);
   EXPECT_NE(ReadFile(dir + "/kestrune_log.txt").find("profil bozuk"), std::string::npos);
   EXPECT_EQ(ReadFile(dir + "/profile.bad"), bad);
   Profile fresh;

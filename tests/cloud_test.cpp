@@ -1,6 +1,8 @@
 // Tests of the backend client: the queue and its pump, the account answers, the cloud save,
 // the leaderboard and Base64 over a stand-in POST; the sign-in merge on files; and, end to
-// end, the real client and the real game against a throw-away backend on loopback.
+// end, the real client and the real game against a throw-away backend on loopback
+// (PostgreSQL and the gateway: Linux only, so those cases skip on Windows), and the real
+// game leaving while a call hangs on a loopback server that never answers (both systems).
 #include "online/cloud.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +22,13 @@
 #include "profile/profilestore.h"
 #include "testutil.h"
 
-#ifndef _WIN32
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <sstream>
+
+#include "online/http.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -619,16 +617,17 @@ TEST_F(SignIn, AnotherAccountsProfileIsNotCarriedOver) {
   EXPECT_EQ(st.prof.xp, 5u);
 }
 
-#ifndef _WIN32
-
 namespace {
 
 const bool g_curlReady = [] {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  HttpStartup();
+#ifndef _WIN32
   signal(SIGPIPE, SIG_IGN);
+#endif
   return true;
 }();
 
+#ifndef _WIN32
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -660,10 +659,15 @@ std::string EnvValue(const std::string& text, const std::string& name) {
 }
 
 const std::string kHelper = std::string(KES_SOURCE_DIR) + "/server/local-backend.sh";
+#endif
 
 // A throw-away backend (PostgreSQL with the schema, and the gateway on loopback) for one test.
 class Backend : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  void SetUp() override { GTEST_SKIP() << "the throw-away backend (PostgreSQL and its gateway) runs on Linux only"; }
+  std::string Sql(const std::string&) { return ""; }
+#else
   void SetUp() override {
     dir_ = TempDir("cloudbackend");
     // The cluster runs as an unprivileged user when we are root: it must reach the folder.
@@ -694,6 +698,7 @@ class Backend : public ::testing::Test {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
+#endif
   // A client of the real HTTP code pointed at this backend.
   void Point(Cloud& c) {
     c.baseUrl = url;
@@ -830,38 +835,16 @@ TEST_F(Backend, RegisterPlaySaveAndSignInElsewhere) {
 
 namespace {
 
-// Starts the game in dir (its own copy, as a player unpacks it) and returns its process id.
-pid_t StartGame(const std::string& dir) {
-  const std::string exe = dir + "/kestrune";
-  fs::copy_file(KES_GAME_EXE, exe, fs::copy_options::overwrite_existing);
-  chmod(exe.c_str(), 0755);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The whole game's leak report is the system libraries'; its own modules are checked by
-    // their unit tests.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(exe.c_str(), exe.c_str(), "--size", "640", "360", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+// Starts the game in dir (its own copy, as a player unpacks it). The whole game's leak
+// report is the system libraries'; its own modules are checked by their unit tests
+// (StartChild turns it off).
+Child StartGame(const std::string& dir) {
+  const std::string exe = CopyProgram(KES_GAME_EXE, dir, "kestrune");
+  return StartChild({exe, "--size", "640", "360"}, {"SDL_AUDIODRIVER=dummy"}, dir);
 }
 
 // The exit status, or -1 when it had to be killed.
-int WaitGame(pid_t pid, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+int WaitGame(Child& game, double seconds) { return WaitChild(game, seconds); }
 
 bool WaitForFile(const std::string& path, const std::string& text, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -876,29 +859,23 @@ bool WaitForFile(const std::string& path, const std::string& text, double second
 
 TEST(CloudExit, AGameLeavingWhileACallRunsEndsAtOnceAndCleanly) {
   // A "server" that takes connections and never answers: the start-up resume hangs on it.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 8), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  int port = 0;
+  const TestSock fd = TestTcpListen(&port);
+  ASSERT_NE(fd, kNoTestSock);
 
   const std::string dir = TempDir("cloudexit");
   {
     std::FILE* f = std::fopen((dir + "/settings.ini").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fprintf(f, "tok=%s\nbackendUrl=http://127.0.0.1:%d\n", std::string(64, 'b').c_str(), ntohs(a.sin_port));
+    std::fprintf(f, "tok=%s\nbackendUrl=http://127.0.0.1:%d\n", std::string(64, 'b').c_str(), port);
     std::fclose(f);
   }
-  const pid_t game = StartGame(dir);
+  Child game = StartGame(dir);
   const bool drawing = WaitForFile(dir + "/kestrune_log.txt", "kare 5 cizildi", 180);
-  kill(game, SIGTERM);
+  AskChildToClose(game);
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitGame(game, 60), 0);
-  close(fd);
+  TestSockClose(fd);
   ASSERT_TRUE(drawing);
   const std::string log = ReadFile(dir + "/kestrune_log.txt");
   // Only meaningful while the call was still running; under a very slow start it may not be.
@@ -933,9 +910,9 @@ TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
   }
 
   // The start-up resume signs in; the frame loop merges the guest into the account.
-  pid_t game = StartGame(dir);
+  Child game = StartGame(dir);
   const bool merged = WaitForFile(dir + "/kestrune_log.txt", "oturum acildi", 180);
-  if (!merged) kill(game, SIGTERM);
+  if (!merged) AskChildToClose(game);
   ASSERT_TRUE(merged) << ReadFile(dir + "/kestrune_log.txt");
   // The merge's own save reaches the cloud; the save at exit comes after it.
   std::string first;
@@ -944,7 +921,7 @@ TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
     if (first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_FALSE(first.empty());
-  kill(game, SIGTERM);
+  AskChildToClose(game);
   ASSERT_EQ(WaitGame(game, 120), 0);
 
   EXPECT_EQ(Sql("SELECT xp FROM tlm.users WHERE username = 'Oyuncu_7'"), "777");
@@ -955,9 +932,11 @@ TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
   EXPECT_NE(settings.find("\ntok=" + token + "\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\nuser=Oyuncu_7\n"), std::string::npos) << settings;
   EXPECT_EQ(settings.rfind("name=Oyuncu_7\n", 0), 0u) << settings;
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(stat((dir + "/settings.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);
+#endif
   const std::string log = ReadFile(dir + "/kestrune_log.txt");
   EXPECT_EQ(log.find(token), std::string::npos) << "the token never reaches the log";
   EXPECT_NE(log.find("Kestrune: cikis"), std::string::npos);
@@ -966,7 +945,7 @@ TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
   Sql("DELETE FROM tlm.sessions");
   game = StartGame(dir);
   const bool forgot = WaitForFile(dir + "/settings.ini", "\ntok=\n", 180);
-  kill(game, SIGTERM);
+  AskChildToClose(game);
   EXPECT_EQ(WaitGame(game, 120), 0);
   EXPECT_TRUE(forgot) << ReadFile(dir + "/settings.ini");
   EXPECT_EQ(FileXp(dir + "/profile_Oyuncu_7.dat"), 777);
@@ -974,4 +953,3 @@ TEST_F(Backend, GameResumesMergesTheGuestAndSavesAtExit) {
   fs::remove_all(dir, ec);
 }
 
-#endif  // _WIN32

@@ -4,13 +4,9 @@
 // without an address, chunked bodies, upper-case headers, hostile replies), and records
 // every request it receives.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -20,6 +16,7 @@
 
 #include "net/nat.h"
 #include "net/netsock.h"
+#include "testutil.h"
 
 inline std::string IgdDescription(const std::string& serviceType = "urn:schemas-upnp-org:service:WANIPConnection:1",
                                   const std::string& controlUrl = "/ctl/IPConn") {
@@ -64,7 +61,7 @@ struct FakeRouter {
   std::vector<std::string> httpRequests;
 
   UdpSocket pmp, ssdp;
-  int httpFd = -1;
+  TestSock httpFd = kNoTestSock;
   uint16_t httpPort = 0;
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
@@ -83,15 +80,10 @@ struct FakeRouter {
 
   bool Start() {
     if (!pmp.Open(0, false) || !ssdp.Open(0, false)) return false;
-    httpFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopbackIp);
-    socklen_t len = sizeof a;
-    if (httpFd < 0 || bind(httpFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(httpFd, 16) != 0 ||
-        getsockname(httpFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return false;
-    httpPort = ntohs(a.sin_port);
+    int port = 0;
+    httpFd = TestTcpListen(&port);
+    if (httpFd == kNoTestSock) return false;
+    httpPort = static_cast<uint16_t>(port);
     threads.emplace_back([this] { UdpLoop(); });
     threads.emplace_back([this] { HttpLoop(); });
     return true;
@@ -101,8 +93,8 @@ struct FakeRouter {
     stop = true;
     for (std::thread& t : threads) t.join();
     threads.clear();
-    if (httpFd >= 0) close(httpFd);
-    httpFd = -1;
+    TestSockClose(httpFd);
+    httpFd = kNoTestSock;
   }
 
   template <typename T>
@@ -178,10 +170,8 @@ struct FakeRouter {
 
   void HttpLoop() {
     while (!stop) {
-      pollfd p{httpFd, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      int c = accept(httpFd, nullptr, nullptr);
-      if (c < 0) continue;
+      const TestSock c = TestTcpAccept(httpFd, 20);
+      if (c == kNoTestSock) continue;
       std::string req = ReadRequest(c);
       {
         std::lock_guard<std::mutex> lock(mu);
@@ -190,21 +180,20 @@ struct FakeRouter {
       std::string reply = Answer(req);
       size_t sent = 0;
       while (sent < reply.size()) {
-        ssize_t k = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        const long k = TestSockSend(c, reply.data() + sent, reply.size() - sent);
         if (k <= 0) break;
         sent += static_cast<size_t>(k);
       }
-      close(c);
+      TestSockClose(c);
     }
   }
 
-  static std::string ReadRequest(int c) {
+  static std::string ReadRequest(TestSock c) {
     std::string req;
     char buf[4096];
     for (int tries = 0; tries < 200; tries++) {
-      pollfd p{c, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      ssize_t k = recv(c, buf, sizeof buf, 0);
+      if (!TestSockReadable(c, 10)) continue;
+      const long k = TestSockRecv(c, buf, sizeof buf);
       if (k <= 0) break;
       req.append(buf, static_cast<size_t>(k));
       size_t head = req.find("\r\n\r\n");

@@ -3,7 +3,12 @@
 // progression (kill feed, streak and multi-kill texts, bad ids), the match-end awards by
 // mode and place, and the camera's small helpers. Runs the real World without a window.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <direct.h>
+#define chdir _chdir
+#else
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -569,7 +574,12 @@ TEST(Events, ShootingAnOpponentGivesHitFeedbackAKillAndItsExperience) {
   World& w = a.world;
   Player& me = f.Local();
   Player& foe = w.players[Enemy(w)];
-  // The opponent 8 m ahead along a direction the map leaves open.
+  // Just the two of them, the opponent holding still 8 m ahead along a direction the map
+  // leaves open.
+  for (const Player& p : w.players)
+    if (p.active && p.id != me.id && p.id != foe.id) w.RemovePlayer(p.id);
+  foe.bot = 0;
+  foe.cmd = InputCmd{};
   UpdateGameWith(a, Idle(), 0, 1);  // the view takes the body's angles once
   me.spawnProt = 0;
   const Vec3 eye = me.pos + Vec3{0, 1.62f, 0};

@@ -2,12 +2,7 @@
 // commands in-process, and the program itself as a separate process talking UDP to a
 // headless client (wireclient.h), on a clean network and under loss and latency. When the
 // tests run as root the program gets a network namespace of its own with only loopback.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,36 +18,35 @@
 #include "host/room.h"
 #include "net/netlog.h"
 #include "nettest.h"
+#include "testutil.h"
 #include "wireclient.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 // A folder of this test process for logs and files, removed when the tests end.
-const std::string& TempDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/kestrune-host-test-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "");
-  }();
+const std::string& HostTempDir() {
+  static const std::string dir = TempDir("host");
   return dir;
 }
 
-std::string TempPath(const char* name) { return TempDir() + "/" + name; }
+std::string TempPath(const char* name) { return HostTempDir() + "/" + name; }
 
 class TempDirCleanup : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (!TempDir().empty()) std::filesystem::remove_all(TempDir());
+    std::error_code ec;
+    if (!HostTempDir().empty()) std::filesystem::remove_all(std::filesystem::u8path(HostTempDir()), ec);
   }
 };
 const ::testing::Environment* const g_cleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -297,6 +291,8 @@ TEST_F(DedicatedRoom, MatchResultsAndAHumansOnlyRoom) {
 
 // ---- The program ---------------------------------------------------------------------------
 
+#ifndef _WIN32
+
 // kestrune-host as a child of the test: its standard input is a pipe for commands, its
 // output goes to a file, and with root it runs in a network namespace of its own.
 class HostProcess {
@@ -515,5 +511,15 @@ TEST(HostProgram, PlaysThroughLossAndLatency) {
   EXPECT_EQ(h.Stop(SIGINT), 0);
   EXPECT_TRUE(Contains(ReadFile(h.log), "Kestrune: SIGINT alindi"));
 }
+
+#else
+
+// The program's own cases stop it with SIGTERM and SIGINT and check that it says so; Windows
+// has no such signals (a console's Ctrl-C reaches only processes that share it).
+constexpr const char* kNoSignals = "stops the program with POSIX signals, which Windows does not have";
+TEST(HostProgram, JoinPlayChatKickTimeOutAndStop) { GTEST_SKIP() << kNoSignals; }
+TEST(HostProgram, PlaysThroughLossAndLatency) { GTEST_SKIP() << kNoSignals; }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -1,28 +1,30 @@
 // Tests of the HTTP POST client against real servers on this machine's loopback: a small
 // HTTP/1.1 server whose paths answer with chosen statuses, sizes, delays and broken
 // connections, and the same server behind TLS with a certificate authority made by the test
-// (handed to libcurl as its CA file, never installed anywhere).
+// (handed to libcurl as its CA file, never installed anywhere). The TLS server is built on
+// OpenSSL, which the Windows build does not carry: there the HTTPS case skips.
 #include "online/http.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
+#else
+// The server side of the test has no TLS on Windows.
+struct SSL;
+struct SSL_CTX;
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -35,8 +37,10 @@ namespace {
 
 // libcurl's global state before any thread; writes to closed sockets must not kill the test.
 const bool g_init = [] {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  HttpStartup();
+#ifndef _WIN32
   signal(SIGPIPE, SIG_IGN);
+#endif
   return true;
 }();
 
@@ -51,7 +55,7 @@ struct Request {
 
 // One accepted connection, plain or TLS.
 struct Conn {
-  int fd = -1;
+  TestSock fd = kNoTestSock;
   SSL* ssl = nullptr;
 
   bool Write(const std::string& s) {
@@ -59,15 +63,22 @@ struct Conn {
     while (done < s.size()) {
       const size_t n = s.size() - done;
       const int chunk = static_cast<int>(n > 65536 ? 65536 : n);
+#ifndef _WIN32
       const long w = ssl ? SSL_write(ssl, s.data() + done, chunk)
-                         : send(fd, s.data() + done, static_cast<size_t>(chunk), MSG_NOSIGNAL);
+                         : TestSockSend(fd, s.data() + done, static_cast<size_t>(chunk));
+#else
+      const long w = TestSockSend(fd, s.data() + done, static_cast<size_t>(chunk));
+#endif
       if (w <= 0) return false;
       done += static_cast<size_t>(w);
     }
     return true;
   }
   long Read(char* buf, size_t n) {
-    return ssl ? SSL_read(ssl, buf, static_cast<int>(n)) : recv(fd, buf, n, 0);
+#ifndef _WIN32
+    if (ssl) return SSL_read(ssl, buf, static_cast<int>(n));
+#endif
+    return TestSockRecv(fd, buf, n);
   }
 };
 
@@ -83,17 +94,8 @@ struct Conn {
 class LoopServer {
  public:
   explicit LoopServer(SSL_CTX* tls = nullptr) : tls_(tls) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 64) != 0) return;
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = TestTcpListen(&port_);
+    if (fd_ == kNoTestSock) return;
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
   ~LoopServer() {
@@ -105,7 +107,7 @@ class LoopServer {
       ws.swap(workers_);
     }
     for (std::thread& t : ws) t.join();
-    if (fd_ >= 0) close(fd_);
+    TestSockClose(fd_);
   }
 
   int port() const { return port_; }
@@ -121,30 +123,29 @@ class LoopServer {
  private:
   void AcceptLoop() {
     while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
+      const TestSock c = TestTcpAccept(fd_, 20);
+      if (c == kNoTestSock) continue;
       accepted_++;
       std::lock_guard<std::mutex> l(mu_);
       workers_.emplace_back([this, c] { Serve(c); });
     }
   }
 
-  void Serve(int fd) {
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  void Serve(TestSock fd) {
+    TestSockRecvTimeout(fd, 5000);
     Conn conn;
     conn.fd = fd;
+#ifndef _WIN32
     if (tls_) {
       conn.ssl = SSL_new(tls_);
-      SSL_set_fd(conn.ssl, fd);
+      SSL_set_fd(conn.ssl, static_cast<int>(fd));
       if (SSL_accept(conn.ssl) != 1) {
         SSL_free(conn.ssl);
-        close(fd);
+        TestSockClose(fd);
         return;
       }
     }
+#endif
     Request req;
     if (ReadRequest(conn, req)) {
       {
@@ -153,11 +154,13 @@ class LoopServer {
       }
       Answer(conn, req);
     }
+#ifndef _WIN32
     if (conn.ssl) {
       SSL_shutdown(conn.ssl);
       SSL_free(conn.ssl);
     }
-    close(fd);
+#endif
+    TestSockClose(fd);
   }
 
   static bool ReadRequest(Conn& conn, Request& req) {
@@ -215,7 +218,7 @@ class LoopServer {
   }
 
   SSL_CTX* tls_;
-  int fd_ = -1;
+  TestSock fd_ = kNoTestSock;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
@@ -225,32 +228,19 @@ class LoopServer {
   std::vector<Request> requests_;
 };
 
-// A port on loopback that nobody listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+int ClosedPort() { return TestClosedPort(); }
 
-// Sets environment variables for the life of a test and restores them after.
+// Sets environment variables for the life of a test and restores them after (an empty
+// value stands for an unset variable, which Windows does not tell apart).
 class EnvOverride {
  public:
   void Set(const char* name, const std::string& value) {
-    const char* old = getenv(name);
+    const char* old = std::getenv(name);
     saved_.push_back({name, old ? old : "", old != nullptr});
-    setenv(name, value.c_str(), 1);
+    SetEnv(name, value);
   }
   ~EnvOverride() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-      else unsetenv(it->name.c_str());
-    }
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) SetEnv(it->name, it->had ? it->value : "");
   }
 
  private:
@@ -414,6 +404,8 @@ TEST(Http, ParallelPostsKeepTheirOwnAnswers) {
   EXPECT_EQ(good, 40);
 }
 
+#ifndef _WIN32
+
 namespace {
 
 // A certificate authority and a server certificate for the IP address 127.0.0.1 only,
@@ -492,7 +484,12 @@ class TestPki {
 
 }  // namespace
 
+#endif  // _WIN32
+
 TEST(Https, TrustedCertificateWorksAndAnyOtherHostOrAuthorityIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test's TLS server is built on OpenSSL, which the Windows build does not carry";
+#else
   TestPki pki;
   ASSERT_TRUE(pki.ok());
   LoopServer srv(pki.ctx());
@@ -519,4 +516,5 @@ TEST(Https, TrustedCertificateWorksAndAnyOtherHostOrAuthorityIsRefused) {
   EXPECT_EQ(r.status, 0);
   // Neither refused handshake got as far as sending the request.
   EXPECT_EQ(srv.requests().size(), 2u);
+#endif
 }

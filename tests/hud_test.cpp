@@ -7,8 +7,6 @@
 #include "gfx/hud.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -705,21 +703,15 @@ TYPED_TEST(HudWindow, HostileReplicaValuesDrawWithoutFault) {
 // ---- The review tool ---------------------------------------------------------------------------
 
 TEST(HudView, SavesThePicturesOfTheAskedScenes) {
-  const std::string tool = std::string(KES_BUILD_DIR) + "/hudview";
+  const std::string tool = std::string(KES_BUILD_DIR) + "/hudview" + kExeSuffix;
   const std::string dir = TempDir("hudview");
   ASSERT_FALSE(dir.empty());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-    // Two scenes keep it short: the rest are drawn by the same code.
-    execl(tool.c_str(), tool.c_str(), "--size", "640", "360", "--out", dir.c_str(), "--font",
-          kDejaVu, "--scene", "tdm", "--scene", "br-map", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Two scenes keep it short: the rest are drawn by the same code.
+  Child c = StartChild({tool, "--size", "640", "360", "--out", dir, "--font", kDejaVu, "--scene", "tdm",
+                        "--scene", "br-map"},
+                       {}, dir, dir + "/out.txt");
+  ASSERT_TRUE(c.Running()) << tool;
+  ASSERT_EQ(WaitChild(c, 300), 0) << ReadFile(dir + "/out.txt");
   for (const char* name : {"tdm", "br-map"}) {
     const std::string path = dir + "/hud_" + name + "_640x360.png";
     int w = 0, h = 0, n = 0;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "testutil.h"
 
 #include "gfx/modelcheck.h"
 #include "gfx/modelpack.h"
@@ -308,14 +308,13 @@ class Folder : public ModelsFixture {
  protected:
   void SetUp() override {
     ModelsFixture::SetUp();
-    char tmpl[] = "/tmp/kes_models_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = TempDir("models");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     ModelsFixture::TearDown();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
@@ -337,9 +336,9 @@ TEST_F(Folder, LoadModelFile) {
   // A file past the 64 MiB limit is refused before it is read (a sparse file: cheap).
   std::string big = dir_ + "/big.obj";
   Write("big.obj", kGood);
-  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile + 1), 0);
+  std::filesystem::resize_file(big, kMaxModelFile + 1);
   EXPECT_FALSE(LoadModelFile(big.c_str(), m));
-  ASSERT_EQ(truncate(big.c_str(), kMaxModelFile), 0);
+  std::filesystem::resize_file(big, kMaxModelFile);
   EXPECT_TRUE(LoadModelFile(big.c_str(), m));
 }
 
@@ -432,15 +431,30 @@ TEST_F(PackWalk, CatalogueCheckReportsFaults) {
 // The committed model texts are the generator's output: running it again must give the
 // same bytes (skipped when the generator was not built).
 TEST(ModelGenerator, RegeneratesTheCommittedModels) {
-  std::string gen = std::string(KES_BUILD_DIR) + "/modelgen";
-  if (access(gen.c_str(), X_OK) != 0) GTEST_SKIP() << "modelgen not built";
-  char tmpl[] = "/tmp/kes_modelgen_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string out = tmpl;
-  ASSERT_EQ(std::system((gen + " " + out).c_str()), 0);
-  std::string cmd = "diff -r -q '" + std::string(KES_SOURCE_DIR) + "/assets/models' '" + out + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << "run modelgen assets/models and commit the result";
-  ASSERT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
+  namespace fs = std::filesystem;
+  const std::string gen = std::string(KES_BUILD_DIR) + "/modelgen" + kExeSuffix;
+  if (!Exists(gen)) GTEST_SKIP() << "modelgen not built";
+  const std::string out = TempDir("modelgen");
+  ASSERT_FALSE(out.empty());
+  Child c = StartChild({gen, out}, {}, out);
+  ASSERT_EQ(WaitChild(c, 300), 0);
+  // The same files with the same bytes, none missing and none extra.
+  const fs::path committed = fs::path(KES_SOURCE_DIR) / "assets" / "models";
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(committed)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(ReadFile(e.path().string()), ReadFile(out + "/" + name))
+        << name << ": run modelgen assets/models and commit the result";
+    files++;
+  }
+  int made = 0;
+  for (const auto& e : fs::directory_iterator(out)) {
+    EXPECT_TRUE(fs::exists(committed / e.path().filename())) << e.path().filename();
+    made++;
+  }
+  EXPECT_EQ(made, files);
+  std::error_code ec;
+  fs::remove_all(out, ec);
 }
 
 }  // namespace

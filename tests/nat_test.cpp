@@ -603,6 +603,8 @@ TEST(NatLifecycle, ExitWaitsABoundedTime) {
 
 // ---- the real router daemon ------------------------------------------------------------------
 
+#ifndef _WIN32
+
 // Three namespaces of the test's own (internet, router, host), wired by tools/netlab.sh,
 // with miniupnpd on the router and coturn on the internet side. Every process here is a
 // child of the test that dies with it, and the namespaces die with their processes.
@@ -729,6 +731,12 @@ void RunLab(const char* mode, const char* message) {
   EXPECT_EQ(RecvWait(game, from, buf, sizeof buf, 1000), -1) << "after the stop the port is closed again";
   NatMapConfigure(NatConfig());
 }
+
+#else
+void RunLab(const char*, const char*) {
+  GTEST_SKIP() << "the router lab runs miniupnpd and coturn in Linux network namespaces";
+}
+#endif
 
 TEST(NatLab, NatPmpWithMiniupnpd) { RunLab("pmp", kNatTextPmpOk); }
 TEST(NatLab, UpnpWithMiniupnpd) { RunLab("upnp", kNatTextUpnpOk); }

@@ -111,7 +111,7 @@ TEST(Addresses, NonDottedTextGoesToTheResolver) {
     EXPECT_FALSE(ParseHostPort("1.2.3.4.5:27015", a, 27015));
     EXPECT_FALSE(ParseHostPort("no-such-room.invalid", a, 27015));
   });
-  if (!ran) GTEST_SKIP() << "needs root for a network namespace";
+  if (!ran) GTEST_SKIP() << kNoNetns;
 }
 
 // ---- UdpSocket ----------------------------------------------------------------------------
@@ -266,7 +266,7 @@ TEST(UdpSocket, RelayedPeerRoundTrip) {
 
 TEST(LocalAddresses, LoopbackOnlyMachineHasNone) {
   bool ran = InFreshNetns([] { EXPECT_TRUE(LocalIPv4s().empty()); });
-  if (!ran) GTEST_SKIP() << "needs root for a network namespace";
+  if (!ran) GTEST_SKIP() << kNoNetns;
 }
 
 TEST(LocalAddresses, InterfacesThatAreUpWithoutDuplicates) {
@@ -282,7 +282,7 @@ TEST(LocalAddresses, InterfacesThatAreUpWithoutDuplicates) {
     std::vector<uint32_t> want = {Ip("10.77.0.5"), Ip("10.77.0.6")};
     EXPECT_EQ(got, want) << "default route's address first, each address once, interfaces that are down left out";
   });
-  if (!ran) GTEST_SKIP() << "needs root for a network namespace";
+  if (!ran) GTEST_SKIP() << kNoNetns;
 }
 
 // ---- name resolution ------------------------------------------------------------------------
@@ -521,11 +521,14 @@ TEST(Stun, BuiltInServersUnreachableInAClosedNamespace) {
     EXPECT_FALSE(StunQuery(sock, out, 1500, nullptr));
     EXPECT_LT(WallSeconds() - t0, 3.0);
   });
-  if (!ran) GTEST_SKIP() << "needs root for a network namespace";
+  if (!ran) GTEST_SKIP() << kNoNetns;
 }
 
 // A real STUN server (coturn in STUN-only mode) on loopback reports our own socket.
 TEST(Stun, RealServerOnLoopback) {
+#ifdef _WIN32
+  GTEST_SKIP() << "coturn is a Linux program";
+#else
   const std::string turnserver = Which("turnserver");
   if (turnserver.empty()) GTEST_SKIP() << "coturn is not installed (tools/dev.sh installs it)";
   const std::string dir = TempDir("stun");
@@ -545,6 +548,7 @@ TEST(Stun, RealServerOnLoopback) {
   ASSERT_TRUE(ok) << ReadFile(dir + "/turnserver.log");
   EXPECT_EQ(out.ip, kLo);
   EXPECT_EQ(out.port, sock.LocalPort());
+#endif
 }
 
 }  // namespace

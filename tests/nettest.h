@@ -5,18 +5,12 @@
 // thread or a child of the test is inside it, and every child gets SIGKILL when the test
 // process ends, however it ends (PR_SET_PDEATHSIG). So a failing or killed test leaves no
 // namespace, interface or daemon behind.
+//
+// Namespaces and the router daemons are Linux's. On Windows IsRoot() and InFreshNetns()
+// say no, so the cases that need them skip (kNoNetns says why) and the rest run on
+// loopback, as they do for a user who is not root on Linux.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -27,7 +21,18 @@
 
 #include "net/netsock.h"
 
-inline bool IsRoot() { return geteuid() == 0; }
+#ifndef _WIN32
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -36,6 +41,35 @@ inline double WallSeconds() {
   static const C::time_point t0 = C::now();
   return std::chrono::duration<double>(C::now() - t0).count();
 }
+
+// A UDP port that was free a moment ago (for a server program that needs a port number).
+inline uint16_t FreeUdpPort() {
+  UdpSocket s;
+  if (!s.Open(0, false)) return 0;
+  return s.LocalPort();
+}
+
+// Receives one datagram, waiting up to ms of wall time. Its length, or -1.
+inline int RecvWait(UdpSocket& s, Addr& from, void* buf, int size, int ms) {
+  double end = WallSeconds() + ms / 1000.0;
+  do {
+    int n = s.Recv(from, buf, size);
+    if (n >= 0) return n;
+    SleepMs(1);
+  } while (WallSeconds() < end);
+  return -1;
+}
+
+#ifdef _WIN32
+
+constexpr const char* kNoNetns = "needs a network namespace of its own, which only Linux has";
+inline bool IsRoot() { return false; }
+inline bool InFreshNetns(const std::function<void()>&) { return false; }
+
+#else
+
+constexpr const char* kNoNetns = "needs root for a network namespace";
+inline bool IsRoot() { return geteuid() == 0; }
 
 // Brings the loopback interface of the calling thread's namespace up.
 inline bool LoopbackUp() {
@@ -131,13 +165,6 @@ inline void StopChild(pid_t pid) {
 
 inline bool ChildAlive(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
 
-// A UDP port that was free a moment ago (for a server program that needs a port number).
-inline uint16_t FreeUdpPort() {
-  UdpSocket s;
-  if (!s.Open(0, false)) return 0;
-  return s.LocalPort();
-}
-
 inline std::string Which(const char* prog) {
   for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
     std::string p = std::string(dir) + prog;
@@ -146,13 +173,4 @@ inline std::string Which(const char* prog) {
   return "";
 }
 
-// Receives one datagram, waiting up to ms of wall time. Its length, or -1.
-inline int RecvWait(UdpSocket& s, Addr& from, void* buf, int size, int ms) {
-  double end = WallSeconds() + ms / 1000.0;
-  do {
-    int n = s.Recv(from, buf, size);
-    if (n >= 0) return n;
-    SleepMs(1);
-  } while (WallSeconds() < end);
-  return -1;
-}
+#endif  // _WIN32

@@ -14,6 +14,7 @@
 
 #include "pixeltest.h"
 #include "platform/platform.h"
+#include "testutil.h"
 
 namespace {
 
@@ -536,14 +537,13 @@ namespace {
 // The self-test program draws every facility into one picture; here it must at least
 // run to the end and save a full-size picture with its known corners in place.
 TEST(PlatformSelfTest, SavesItsPicture) {
-  const std::string exe = std::string(KES_BUILD_DIR) + "/platform_selftest";
+  const std::string exe = std::string(KES_BUILD_DIR) + "/platform_selftest" + kExeSuffix;
   if (!std::ifstream(exe).good()) GTEST_SKIP() << "platform_selftest is not built";
   const std::string png = std::string(KES_BUILD_DIR) + "/platform_selftest_test.png";
   std::remove(png.c_str());
-  // The child's own leak report is not what this test is about.
-  const std::string cmd =
-      "ASAN_OPTIONS=detect_leaks=0 '" + exe + "' --shot '" + png + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // The child's own leak report is not what this test is about (StartChild turns it off).
+  Child c = StartChild({exe, "--shot", png}, {}, KES_BUILD_DIR);
+  ASSERT_EQ(WaitChild(c, 300), 0);
   Image img;
   int n = 0;
   unsigned char* data = stbi_load(png.c_str(), &img.w, &img.h, &n, 4);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testutil.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST_F(Mixer, SixVoicesRoundRobinAndTheSeventhPlayRestartsTheFirst) {
 TEST_F(Mixer, PlayedSoundReachesTheDiskDriverInTheRightChannel) {
   const std::string path = std::string(KES_BUILD_DIR) + "/platform_audio_test.raw";
   std::remove(path.c_str());
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  SetEnv("SDL_AUDIODRIVER", "disk");
+  SetEnv("SDL_DISKAUDIOFILE", path);
   ASSERT_TRUE(InitAudioDevice());
   EXPECT_TRUE(IsAudioDeviceReady());
   // A 0.1 s 440 Hz tone panned fully right.
@@ -150,7 +151,7 @@ TEST_F(Mixer, PlayedSoundReachesTheDiskDriverInTheRightChannel) {
   SDL_Delay(50);
   CloseAudioDevice();
   EXPECT_FALSE(IsAudioDeviceReady());
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SetEnv("SDL_AUDIODRIVER", "dummy");
 
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,14 +191,14 @@ TEST_F(Fonts, TurkishTextDrawsThroughFreeType) {
 TEST(FontsInGame, DamagedAssetsFontDoesNotStopTheGame) {
   const std::string dir = TempDir("font");
   ASSERT_FALSE(dir.empty());
-  const std::string exe = dir + "/kestrune";
+  namespace fs = std::filesystem;
+  const std::string exe = CopyProgram(KES_GAME_EXE, dir, "kestrune");
   const std::string damaged = kFonts + "damaged/font-compound-fanout-k8.ttf";
-  const std::string cmd =
-      "mkdir -p '" + dir + "/assets' && cp '" + KES_GAME_EXE + "' '" + exe + "' && cp '" +
-      damaged + "' '" + dir + "/assets/font.ttf' && cd '" + dir +
-      "' && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 ./kestrune --size 640 "
-      "360 --frames 5 --shot out.png >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::create_directories(fs::u8path(dir + "/assets"));
+  fs::copy_file(fs::u8path(damaged), fs::u8path(dir + "/assets/font.ttf"));
+  Child game = StartChild({exe, "--size", "640", "360", "--frames", "5", "--shot", "out.png"},
+                          {"SDL_AUDIODRIVER=dummy"}, dir);
+  ASSERT_EQ(WaitChild(game, 300), 0);
   EXPECT_FALSE(ReadFile(dir + "/out.png").empty());
   const std::string log = ReadFile(dir + "/kestrune_log.txt");
   EXPECT_NE(log.find("kare 5 cizildi"), std::string::npos);
@@ -215,7 +216,8 @@ TEST(FontsInGame, DamagedAssetsFontDoesNotStopTheGame) {
     EXPECT_EQ(log.substr(chosen, log.find('\n', chosen) - chosen).find("assets/font.ttf"),
               std::string::npos);
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ec;
+  fs::remove_all(fs::u8path(dir), ec);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // options of a match: --play with --keys and --rec, and --help.
 #include <gtest/gtest.h>
 
+// The runs start the game as a child process and drive an X server: Linux only.
+#ifndef _WIN32
 #include "testutil.h"
 
 #include <signal.h>
@@ -132,6 +134,8 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
     GTEST_SKIP() << "needs an X server and xdotool";
   const std::string dir = TempDir("play");
   const std::string exe = FreshCopy(dir);
+  // The easiest bots, so that the player usually lives through the script.
+  std::ofstream(dir + "/settings.ini") << "botSkill=0\n";
   const pid_t pid = Start({exe, "--play", "--map", "0", "--mode", "0", "--size", "640", "360"}, dir);
   Player pl{dir + "/kestrune_log.txt"};
   ASSERT_TRUE(WaitLog(pl.log, "kare 5 cizildi", 1, 300)) << ReadFile(pl.log);
@@ -185,10 +189,14 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
   EXPECT_GT(moved, 0.3f) << "walked";
   ASSERT_EQ(yaw.size(), 1u);
   ASSERT_EQ(startYaw.size(), 1u);
-  // 150 pixels to the right at sensitivity 1 turn the view 0.33 radians clockwise.
-  EXPECT_NEAR(std::remainder(startYaw[0] - yaw[0], 6.2831853f), 0.33f, 0.02f);
   EXPECT_GE(Numbers(log, " atis ", 1).at(0), 1) << "fired";
-  EXPECT_EQ(Numbers(log, " yuva ", 1).at(0), 2) << "switched";
+  // A new life turns the view to the new body and hands out the rifle again: the view and
+  // the slot are checked when the bots left the player alive.
+  if (Numbers(log, " olum ", 1).at(0) == 0) {
+    // 150 pixels to the right at sensitivity 1 turn the view 0.33 radians clockwise.
+    EXPECT_NEAR(std::remainder(startYaw[0] - yaw[0], 6.2831853f), 0.33f, 0.02f);
+    EXPECT_EQ(Numbers(log, " yuva ", 1).at(0), 2) << "switched";
+  }
   EXPECT_EQ(Numbers(log, " sohbet ", 1).at(0), 1) << "one chat line";
   EXPECT_EQ(Numbers(log, " duraklama ", 1).at(0), 1) << "paused";
 
@@ -243,3 +251,4 @@ TEST(Play, HelpListsTheOptionsAndExits) {
   struct stat st;
   EXPECT_NE(stat((dir + "/kestrune_log.txt").c_str(), &st), 0) << "no window, no log";
 }
+#endif  // _WIN32

@@ -2,10 +2,14 @@
 // and the live profile's load and save.
 #include "profile/profile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "testutil.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -105,9 +109,9 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
 class ProfileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kes_profile_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    const std::string made = TempDir("profile");
+    ASSERT_FALSE(made.empty());
+    dir = fs::u8path(made);
   }
   void TearDown() override {
     std::error_code ec;
@@ -116,7 +120,7 @@ class ProfileFiles : public ::testing::Test {
       fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir, ec);
   }
-  std::string P(const char* name) const { return (dir / name).string(); }
+  std::string P(const char* name) const { return (dir / fs::u8path(name)).u8string(); }
   fs::path dir;
 };
 
@@ -839,6 +843,7 @@ TEST_F(ProfileFiles, LoadFailures) {
   EXPECT_FALSE(LoadProfile(P("folder.dat"), out, err));
   EXPECT_EQ(err, kProfErrUnreadable);
 
+#ifndef _WIN32  // named pipes and unreadable modes are POSIX's
   ASSERT_EQ(mkfifo(P("pipe.dat").c_str(), 0600), 0);
   EXPECT_FALSE(LoadProfile(P("pipe.dat"), out, err));  // returns at once
   EXPECT_EQ(err, kProfErrUnreadable);
@@ -849,6 +854,7 @@ TEST_F(ProfileFiles, LoadFailures) {
     EXPECT_FALSE(LoadProfile(P("locked.dat"), out, err));
     EXPECT_EQ(err, kProfErrUnreadable);
   }
+#endif
 
   WriteBytes(P("short.dat"), std::vector<uint8_t>(36, 'T'));
   EXPECT_FALSE(LoadProfile(P("short.dat"), out, err));
@@ -870,11 +876,10 @@ TEST_F(ProfileFiles, OversizedFilesAreDamagedWithoutReadingThemAll) {
   EXPECT_EQ(err, "bozuk");
 
   // A 64 GB sparse file is refused at once: reading it all would take minutes.
-  const int fd = open(P("huge.dat").c_str(), O_WRONLY | O_CREAT, 0600);
-  ASSERT_GE(fd, 0);
-  const bool sparse = ftruncate(fd, 64ll << 30) == 0;
-  close(fd);
-  if (!sparse) GTEST_SKIP() << "no sparse files here";
+  WriteBytes(P("huge.dat"), {});
+  std::error_code ec;
+  fs::resize_file(P("huge.dat"), 64ull << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse files here";
   EXPECT_FALSE(LoadProfile(P("huge.dat"), out, err));
   EXPECT_EQ(err, "bozuk");
 }
@@ -885,6 +890,7 @@ TEST_F(ProfileFiles, FailedSaveKeepsTheOldFile) {
   Profile other;
   NewProfile(other);
 
+#ifndef _WIN32
   // Every write fails: the temporary file is a device that is always full.
   if (access("/dev/full", W_OK) == 0) {
     fs::create_symlink("/dev/full", P("profile.dat.tmp"));
@@ -892,6 +898,7 @@ TEST_F(ProfileFiles, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(P("profile.dat")), old);
     EXPECT_FALSE(fs::exists(fs::symlink_status(P("profile.dat.tmp"))));
   }
+#endif
   // The temporary file cannot even be created.
   fs::create_directory(P("profile.dat.tmp"));
   fs::create_directory(P("profile.dat.tmp/keep"));
@@ -973,7 +980,11 @@ TEST_F(LiveProfile, UnreadableFileIsNeverOverwritten) {
   EXPECT_TRUE(fs::is_directory(st.path));
   EXPECT_FALSE(fs::exists(st.path + ".tmp"));
 
+#ifdef _WIN32
+  return;  // a file's rights on Windows are its folder's; no mode makes it unreadable here
+#else
   if (geteuid() == 0) return;  // root reads everything
+#endif
   fs::remove(st.path);
   ASSERT_TRUE(SaveProfile(st.path, Sample()));
   const std::vector<uint8_t> old = ReadBytes(st.path);

@@ -3,8 +3,9 @@
 
 #include "testutil.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -105,9 +106,11 @@ TEST(Settings, FileRoundTripKeepsOrderFormatAndPrivacy) {
             "room=Kestrune Odasi\nmap=9\ntok=secret-token\nuser=\nquality=2\ncross=0\n"
             "crossScale=1.00\nrelay=\nmode=0\nteamSize=5\nkillLimit=30\ntimeMin=5\nbotSkill=1\n"
             "backendUrl=http://127.0.0.1:8080\nbackendKey=" + std::string(213, 'k') + "\nframeCap=144\n");
+#ifndef _WIN32  // on Windows the file keeps its folder's rights
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   Settings back;
   LoadSettings(back, path.c_str());
@@ -169,6 +172,15 @@ TEST(CmdLine, OptionsAreParsedAndOutOfRangeValuesIgnored) {
   EXPECT_FALSE(bad.hasTp);
   EXPECT_FALSE(bad.hasLoadout);
 
+  // The networked match: --host, --connect ADDR[:PORT] and a port in range only.
+  CmdLine net = parse({"--play", "--host", "--port", "27100", "--connect", "10.1.2.3:4000"});
+  EXPECT_TRUE(net.host);
+  EXPECT_EQ(net.port, 27100);
+  EXPECT_EQ(net.connect, "10.1.2.3:4000");
+  EXPECT_EQ(parse({"--port", "65536"}).port, 27015);
+  EXPECT_EQ(parse({"--port", "-1"}).port, 27015);
+  EXPECT_TRUE(parse({"--connect"}).connect.empty());
+
   // An option whose argument is missing is ignored.
   CmdLine tail = parse({"--shot"});
   EXPECT_TRUE(tail.shot.empty());
@@ -192,13 +204,18 @@ TEST(DataDir, ChoiceFollowsWritabilityAndEnvironment) {
 
   std::string dir = TempDir("datadir");
   EXPECT_TRUE(DirWritable(dir));
+#ifndef _WIN32
   // Nobody, root included, can create files in /proc.
   EXPECT_FALSE(DirWritable("/proc"));
-  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
-  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
   EXPECT_FALSE(MakeDirs("/proc/kestrune/x"));
+#endif
+  EXPECT_FALSE(DirWritable(dir + "/missing"));
+  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
+  EXPECT_TRUE(MakeDirs(dir + "/a/b/c"));
   std::string big;
   ASSERT_TRUE(FileWritePrivate((dir + "/big").c_str(), std::string(5000, 'z')));
+  // A file where a folder should be.
+  EXPECT_FALSE(MakeDirs(dir + "/big/x"));
   EXPECT_FALSE(FileReadAll((dir + "/big").c_str(), big, 4097));
   EXPECT_TRUE(FileReadAll((dir + "/big").c_str(), big, 5000));
 }

@@ -4,15 +4,12 @@
 // server, and the gallery's picture at two window sizes.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -26,17 +23,16 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
+// Replaces `to`. Removed first: MinGW's copy_file refuses an existing target even when told
+// to overwrite it.
 void CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream src(from, std::ios::binary);
-  std::ofstream dst(to, std::ios::binary);
-  dst << src.rdbuf();
+  std::error_code ec;
+  fs::remove(fs::u8path(to), ec);
+  fs::copy_file(fs::u8path(from), fs::u8path(to));
 }
 
 // ---- Transliteration and keys (no window) ----------------------------------------------
@@ -511,10 +507,9 @@ TEST_F(UiWidgets, WithoutAFontTurkishTextIsDrawnTransliterated) {
 TEST_F(UiWidgets, FontSearchSkipsMissingAndBrokenFilesInOrder) {
   const std::string dir = TempDir("uifont");
   ASSERT_FALSE(dir.empty());
-  char old[1024];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  mkdir("assets", 0755);
+  const fs::path old = fs::current_path();
+  fs::current_path(fs::u8path(dir));
+  fs::create_directory("assets");
   {
     std::ofstream junk("assets/font.ttf", std::ios::binary);
     junk << "not a font at all, just some bytes in the assets folder";
@@ -534,7 +529,7 @@ TEST_F(UiWidgets, FontSearchSkipsMissingAndBrokenFilesInOrder) {
   EXPECT_STREQ(UiFontFile(), "");
   UiShutdown();
   UiShutdown();
-  ASSERT_EQ(chdir(old), 0);
+  fs::current_path(old);
   UiInitFrom(&kDejaVu, 1);
 }
 
@@ -550,32 +545,8 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& cwd, double timeoutSec) {
   ProgramRun run;
   const std::string outPath = cwd + "/out.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!std::freopen(outPath.c_str(), "w", stdout)) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeoutSec) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  Child c = StartChild(argv, {"SDL_AUDIODRIVER=dummy"}, cwd, outPath);
+  run.status = WaitChild(c, timeoutSec);
   run.out = ReadFile(outPath);
   return run;
 }
@@ -591,7 +562,7 @@ Image LoadPng(const std::string& path) {
   return img;
 }
 
-const std::string kGallery = std::string(KES_BUILD_DIR) + "/uigallery";
+const std::string kGallery = std::string(KES_BUILD_DIR) + "/uigallery" + kExeSuffix;
 
 // The pixel at (x, y) is `want` to within `tol` per channel.
 ::testing::AssertionResult ColorIs(const Image& img, float x, float y, Color want, int tol) {
@@ -705,13 +676,11 @@ TEST(UiGallery, FontBesideTheExecutableIsFoundFromAnotherFolder) {
   ASSERT_TRUE(Exists(kGallery)) << kGallery;
   const std::string dir = TempDir("exefont");
   const std::string bin = dir + "/bin", elsewhere = dir + "/elsewhere";
-  mkdir(bin.c_str(), 0755);
-  mkdir((bin + "/assets").c_str(), 0755);
-  mkdir(elsewhere.c_str(), 0755);
-  CopyFile(kGallery, bin + "/uigallery");
-  chmod((bin + "/uigallery").c_str(), 0755);
+  fs::create_directories(fs::u8path(bin + "/assets"));
+  fs::create_directory(fs::u8path(elsewhere));
+  const std::string gallery = CopyProgram(kGallery, bin);
   CopyFile(kDejaVu, bin + "/assets/font.ttf");
-  const ProgramRun run = RunProgram({bin + "/uigallery", "--size", "640", "360", "--frames", "1", "--shot",
+  const ProgramRun run = RunProgram({gallery, "--size", "640", "360", "--frames", "1", "--shot",
                               elsewhere + "/g.png"},
                              elsewhere, 120);
   ASSERT_EQ(run.status, 0) << run.out;
@@ -720,6 +689,7 @@ TEST(UiGallery, FontBesideTheExecutableIsFoundFromAnotherFolder) {
 
 // A visible window and the X server's own input, sent with xdotool: what a player's
 // keyboard and mouse do to a text box.
+#ifndef _WIN32
 std::string Shell(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -729,8 +699,12 @@ std::string Shell(const std::string& cmd) {
   }
   return out;
 }
+#endif
 
 TEST(UiRealInput, TypingIntoATextBoxWithTheXServersKeyboardAndMouse) {
+#ifdef _WIN32
+  GTEST_SKIP() << "xdotool types through the X server, which a Windows program does not talk to";
+#else
   if (!std::getenv("DISPLAY") || Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs X and xdotool";
   SetConfigFlags(0);  // shown: the X server sends input to mapped windows only
   ASSERT_TRUE(InitWindow(400, 200, "kestrune ui xdotool"));
@@ -788,6 +762,7 @@ TEST(UiRealInput, TypingIntoATextBoxWithTheXServersKeyboardAndMouse) {
   EXPECT_STREQ(buf, "Kestruneabcdefg");
   UiShutdown();
   CloseWindow();
+#endif
 }
 
 }  // namespace

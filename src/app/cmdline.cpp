@@ -61,6 +61,7 @@ CmdLine ParseCmdLine(int argc, const char* const* argv) {
     else if (!std::strcmp(a, "--account")) c.account = true;
     else if (!std::strcmp(a, "--online")) c.online = true;
     else if (!std::strcmp(a, "--lite")) c.lite = true;
+    else if (!std::strcmp(a, "--host")) c.host = true;
     else if (!has1) continue;  // every other option takes an argument
     else if (!std::strcmp(a, "--map")) { i++; if (ToInt(v, n)) SetIfIn(c.map, n, 0, 9); }
     else if (!std::strcmp(a, "--mode")) { i++; if (ToInt(v, n)) SetIfIn(c.mode, n, 0, 3); }
@@ -107,6 +108,8 @@ CmdLine ParseCmdLine(int argc, const char* const* argv) {
     else if (!std::strcmp(a, "--rec")) { i++; if (ToInt(v, n)) c.rec = std::clamp(n, 0, 100000); }
     else if (!std::strcmp(a, "--spin")) { i++; if (ToFloat(v, f)) c.spin = f; }
     else if (!std::strcmp(a, "--pitch")) { i++; if (ToFloat(v, f)) c.pitch = f; }
+    else if (!std::strcmp(a, "--connect")) { i++; c.connect = v; }
+    else if (!std::strcmp(a, "--port")) { i++; if (ToInt(v, n)) SetIfIn(c.port, n, 0, 65535); }
   }
   return c;
 }
@@ -125,6 +128,11 @@ const char* CmdLineHelp() {
          "  --act KARE EYLEM     macin o karesinde: 1 sarjor, 2 silahi incele, 3/5 kullan, 4 duraklat\n"
          "  --loadout A,B,C      0..2 yuvalarinin silahlari\n"
          "  --skin N             N kaplamasini ver ve tak\n"
+         "\n"
+         "Ag:\n"
+         "  --host               --play macini oda olarak ac (UDP portu --port, 27015)\n"
+         "  --connect ADRES[:PORT] baslarken bu odaya katil (port verilmezse --port)\n"
+         "  --port N             odanin portu (27015; --host ile 0: bos bir port)\n"
          "\n"
          "Ekran:\n"
          "  --screen N           ilk ekran (0..6)\n"

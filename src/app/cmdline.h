@@ -29,6 +29,10 @@ struct CmdLine {
   int rec = 0;
   float spin = 0;
   float pitch = 99;
+  // Networked matches: --host opens the --play match as a room, --connect joins one.
+  bool host = false;
+  std::string connect;
+  int port = 27015;
 };
 
 // Smallest window the user can drag to. A smaller --size (test and recording runs) is

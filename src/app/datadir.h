@@ -1,5 +1,5 @@
-// Kestrune data directory and the few file-system calls the shell needs. The operating
-// system is touched here and nowhere else in the shell.
+// Kestrune data directory and the few file-system calls the shell needs (over
+// platform/files.h, which holds the operating-system calls).
 #pragma once
 #include <string>
 
@@ -21,7 +21,8 @@ std::string ChooseDataDir(const std::string& exeDir, bool exeDirWritable,
 
 // Reads a whole file of at most maxBytes; false when missing, unreadable or larger.
 bool FileReadAll(const char* path, std::string& out, size_t maxBytes);
-// Replaces a file with text, created readable and writable by its owner only.
+// Replaces a file with text, readable and writable by its owner only; the old file stays
+// whole until the new one is complete on the disk (see FileSaveReplacing).
 bool FileWritePrivate(const char* path, const std::string& text);
 bool FileExists(const char* path);
 // Creates a folder and its parents; an existing folder is fine.

@@ -14,6 +14,7 @@
 #include "audio/audio.h"
 #include "gfx/render.h"
 #include "gfx/scene.h"
+#include "app/netplay.h"
 #include "net/nat.h"
 #include "online/cloud.h"
 #include "profile/profile.h"
@@ -154,6 +155,8 @@ void ExitToMenu(App& a, const char* message) {
   if (a.net == 1) {
     a.session.StopHost(a.world);
     NatMapStop();
+  } else if (a.net == 2) {
+    a.session.ClientDisconnect();
   }
   a.net = 0;
   a.m.paused = false;
@@ -305,8 +308,8 @@ void SendChat(App& a) {
   MatchState& m = a.m;
   if (m.chatText.empty()) return;
   Player* p = LocalPlayer(a);
-  if (a.net == 1 && p) {
-    a.session.BroadcastChat(a.world, p->id, m.chatText, m.chatTeam);
+  if ((a.net == 1 || a.net == 2) && p) {
+    a.session.SendChat(a.world, m.chatText, m.chatTeam);
   } else {
     a.session.PushChat(p ? p->name : a.settings.name, m.chatText, p ? p->team : -1, m.chatTeam);
   }
@@ -408,6 +411,7 @@ void UpdateGameWith(App& a, const FrameInput& in, float dt, double now) {
   World& w = a.world;
   MatchState& m = a.m;
   if (a.net == 1) a.session.HostPump(w, now);
+  if (a.net == 2 && !NetplayClientPump(a, now)) return;
   if (m.leave) {
     ExitToMenu(a, "");
     return;
@@ -479,9 +483,14 @@ void UpdateGameWith(App& a, const FrameInput& in, float dt, double now) {
   const int steps = FixedSteps(m.stepAcc, dt, kMatchMaxSteps);
   for (int i = 0; i < steps; i++) {
     const InputCmd cmd = BuildCmd(m, in, locked);
+    if (a.net == 2) {
+      NetplayClientTick(a, cmd, now);
+      continue;
+    }
     w.players[w.localId].cmd = cmd;
     w.Update(kTickDt);
   }
+  NetplayAfterSteps(a);
 
   ProcessEvents(a, true);
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace {
 FILE* g_logFile = nullptr;
 // The log's own clock: it starts with the log and keeps running after the window closed,
@@ -13,7 +15,8 @@ std::chrono::steady_clock::time_point g_logStart = std::chrono::steady_clock::no
 
 bool LogOpen(const char* path) {
   LogClose();
-  g_logFile = std::fopen(path, "w");
+  // Binary, so the lines end in "\n" on Windows too.
+  g_logFile = FileOpen(path, "wb");
   g_logStart = std::chrono::steady_clock::now();
   return g_logFile != nullptr;
 }

@@ -1,6 +1,4 @@
 // Kestrune entry point: start-up, the frame loop and shutdown.
-#include <curl/curl.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,12 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "app/datadir.h"
 #include "app/game.h"
 #include "app/log.h"
 #include "app/loop.h"
+#include "app/netplay.h"
 #include "app/settings.h"
 #include "audio/audio.h"
 #include "gfx/effects.h"
@@ -22,6 +22,8 @@
 #include "gfx/render.h"
 #include "gfx/scene.h"
 #include "online/cloud.h"
+#include "online/http.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 #include "profile/profilestore.h"
@@ -257,6 +259,7 @@ void FrameLoop() {
     }
     const double now = NowSeconds();
     UiBeginFrame(dt);
+    if (NetplayConnecting(g)) NetplayMenuFrame(g, now);
 
     if (g.screen == kScreenGame) {
       UpdateGame(g, dt, now);
@@ -291,6 +294,7 @@ void FrameLoop() {
     } else {
       DrawMenuBackground(now);
       if (g.screen == kScreenHub) DrawHubScreen(dt);
+      else if (NetplayConnecting(g)) NetplayDrawStatus(g, sw, sh);
       else DrawFrontEnd(sw, sh);
     }
     DrawToast(dt);
@@ -330,8 +334,12 @@ void FrameLoop() {
 
 int main(int argc, char** argv) {
   // Before any thread: the backend's worker threads share libcurl's global state.
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  g.cmd = ParseCmdLine(argc, argv);
+  HttpStartup();
+  // UTF-8 on every system, so that a --shot path with Turkish letters works on Windows too.
+  const std::vector<std::string> args = ProgramArgs(argc, argv);
+  std::vector<const char*> argp;
+  for (const std::string& a : args) argp.push_back(a.c_str());
+  g.cmd = ParseCmdLine(static_cast<int>(argp.size()), argp.data());
   const CmdLine& c = g.cmd;
   if (c.help) {
     std::fputs(CmdLineHelp(), stdout);
@@ -397,13 +405,19 @@ int main(int argc, char** argv) {
   }
   g.m.heldBits = c.keys;
   g.m.camMode = c.cam;
-  if (c.play) {
+  NetplayInit(g);
+  if (c.play && c.connect.empty()) {
     if (g.settings.setup.teamSize < 3) g.settings.setup.teamSize = 5;
-    if (StartLocal(g)) ApplyPlayOptions();
+    if (StartLocal(g)) {
+      ApplyPlayOptions();
+      if (c.host) NetplayHost(g, c.port);
+    }
   }
+  if (!c.connect.empty()) NetplayJoin(g, c.connect, c.port);
 
   FrameLoop();
   LogMatchState(g);
+  NetplayShutdown(g);
 
   SaveSettings(g.settings);
   // The cloud gets this last state from the save below, made while waiting.

@@ -230,7 +230,11 @@ const Vec3* FindPoint(const ModelData& m, const char* key) {
   return nullptr;
 }
 
+#ifdef __MINGW32__  // C99's printf (__USE_MINGW_ANSI_STDIO), not msvcrt's dialect
+std::string Fmt(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 std::string Fmt(const char* fmt, ...) {
   char buf[256];
   va_list ap;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gfx/modelpack.h"
+#include "platform/files.h"
 
 const MatDef kMats[kMatCount] = {
     {"ground", 200, 175, 124, 1, 0.0f},     {"wall", 210, 188, 136, 2, 0.0f},
@@ -181,7 +182,7 @@ bool ParseModelText(const char* text, ModelData& out) {
 }
 
 bool LoadModelFile(const char* path, ModelData& out) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = FileOpen(path, "rb");
   if (!f) return false;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
@@ -237,7 +238,7 @@ int LoadAllModels(const char* folder) {
   char path[256];
   int n = std::snprintf(path, sizeof path, "%s/index.txt", folder);
   // A path that does not fit is not opened (a cut path could name another file).
-  FILE* index = (n > 0 && n < static_cast<int>(sizeof path)) ? std::fopen(path, "r") : nullptr;
+  FILE* index = (n > 0 && n < static_cast<int>(sizeof path)) ? FileOpen(path, "rb") : nullptr;
   if (index) {
     std::string line;
     bool more = true;

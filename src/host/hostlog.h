@@ -11,7 +11,9 @@ void HostLogClose();
 // One line at a level of netlog.h (3 info, 4 warning).
 void HostLogLine(int level, const char* line);
 void HostLog(int level, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)  // C99's formats (__USE_MINGW_ANSI_STDIO), not msvcrt's
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

@@ -52,9 +52,11 @@ bool ParseNetImpair(const std::string& text, NetImpair& out) {
     else if (key == "jitter") ok = ParseNumber(val, false, cfg.jitterMs);
     else if (key == "reorderms") ok = ParseNumber(val, false, cfg.reorderMs);
     else if (key == "seed") {
+      // Digits only: strtoul would turn "-1" into the largest value, which on Windows (a
+      // 32-bit unsigned long) passes the range check.
       char* end = nullptr;
-      unsigned long v = std::strtoul(val.c_str(), &end, 10);
-      ok = !val.empty() && *end == 0 && v <= 0xFFFFFFFFul;
+      unsigned long long v = std::strtoull(val.c_str(), &end, 10);
+      ok = !val.empty() && val[0] >= '0' && val[0] <= '9' && *end == 0 && v <= 0xFFFFFFFFull;
       cfg.seed = static_cast<uint32_t>(v);
     } else {
       ok = false;

@@ -14,7 +14,9 @@ void NetLogSetSink(NetLogSink sink);
 // Formats one line (at most 511 bytes, no newline) and hands it to the sink. Texts that came
 // from peers must be passed through CleanText first.
 void NetLog(int level, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)  // C99's formats (__USE_MINGW_ANSI_STDIO), not msvcrt's
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

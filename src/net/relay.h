@@ -167,7 +167,9 @@ class RelayServer {
   void Sweep(double now);
   void Summary(double now, bool final);
   void Log(const std::string& line);
-#if defined(__GNUC__)
+#if defined(__MINGW32__)  // C99's formats (__USE_MINGW_ANSI_STDIO), not msvcrt's
+  __attribute__((format(gnu_printf, 3, 4)))
+#elif defined(__GNUC__)
   __attribute__((format(printf, 3, 4)))
 #endif
   void Event(double now, const char* fmt, ...);

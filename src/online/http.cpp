@@ -95,6 +95,8 @@ bool HttpIsLoopbackHost(const std::string& host) {
   return h == "localhost" || h == "[::1]" || IsDottedLoopback(h);
 }
 
+bool HttpStartup() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+
 HttpResult HttpPostJson(const std::string& url, const std::string& apiKey, const std::string& body,
                         int timeoutMs, const std::string& caFile) {
   HttpResult r;

@@ -18,6 +18,9 @@ struct HttpResult {
   std::string error;  // empty on a completed exchange (any status), else one of the words
 };
 
+// Starts libcurl's shared state. Call once, before any thread posts (the game's main does).
+bool HttpStartup();
+
 // Posts body (UTF-8 JSON, sent unchanged) to url with the headers
 //   Content-Type: application/json, apikey: <apiKey>, Authorization: Bearer <apiKey>.
 // url must be https, or plain http to a loopback host (localhost, 127.x.x.x, [::1]);
@@ -26,7 +29,7 @@ struct HttpResult {
 // caFile when given, else the system's store); proxies come from the environment, except
 // for loopback hosts, which are always reached directly. An answer longer than the cap is
 // cut and still counts as a completed exchange with its status. Reentrant: any number of
-// threads may post at once once curl_global_init has run.
+// threads may post at once once HttpStartup has run.
 HttpResult HttpPostJson(const std::string& url, const std::string& apiKey, const std::string& body,
                         int timeoutMs, const std::string& caFile = std::string());
 

@@ -1,7 +1,7 @@
 // Kestrune platform layer: state shared between the layer's own files (never included by
 // the game). The window file owns the window; the batch file owns the GL drawing state.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/glload.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -118,8 +118,12 @@ using TraceLogCallback = void (*)(int level, const char* format, va_list args);
 void SetTraceLogCallback(TraceLogCallback callback);
 void SetTraceLogLevel(int level);
 // The one entry point for log lines, the layer's and the game's own.
+// MinGW checks formats against msvcrt's dialect unless told they are C99's (gnu_printf), as
+// they are with __USE_MINGW_ANSI_STDIO.
 void TraceLog(int level, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/internal.h"
 
 namespace {
@@ -687,27 +688,18 @@ Font LoadFontEx(const char* path, int baseSize, const int* codepoints, int count
     return fallback;
   }
   // One line per failed file, with the reason; the caller falls back to the default font.
-  std::vector<uint8_t> data;
+  std::string data;
   std::string reason;
-  FILE* fp = std::fopen(path, "rb");
-  if (!fp) {
-    reason = "it cannot be opened";
-  } else {
-    long size = -1;
-    if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
-    if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
-      reason = "it cannot be read";
-    } else if (static_cast<unsigned long>(size) > plat::kMaxFontFile) {
-      reason = "the file is larger than 24 MiB";
-    } else {
-      data.resize(static_cast<size_t>(size));
-      if (std::fread(data.data(), 1, data.size(), fp) != data.size()) reason = "it cannot be read";
-    }
-    std::fclose(fp);
+  switch (FileReadSmall(path, plat::kMaxFontFile, data)) {
+    case FileRead::kOk: break;
+    case FileRead::kMissing: reason = "it cannot be opened"; break;
+    case FileRead::kUnreadable: reason = "it cannot be read"; break;
+    case FileRead::kTooLarge: reason = "the file is larger than 24 MiB"; break;
   }
   plat::FontBake bake;
-  const bool baked = reason.empty() && plat::BakeFont(data.data(), data.size(), baseSize,
-                                                      codepoints, count, &bake, &reason);
+  const bool baked = reason.empty() &&
+                     plat::BakeFont(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                    baseSize, codepoints, count, &bake, &reason);
   if (!baked) {
     TraceLog(LOG_WARNING, "FONT: %s not loaded: %s", path, reason.c_str());
     return fallback;

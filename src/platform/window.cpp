@@ -8,9 +8,11 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/internal.h"
 
 namespace {
@@ -307,6 +309,16 @@ bool InitWindow(int width, int height, const char* title) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
+  const char* missing = nullptr;
+  if (!plat::GlLoadFunctions(&missing)) {
+    TraceLog(LOG_ERROR, "PLATFORM: the GL driver lacks %s", missing);
+    SDL_GL_DeleteContext(g_context);
+    g_context = nullptr;
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   PinGLDriver();
   // The clock starts with the window, before the first log line about it.
   g_startCounter = SDL_GetPerformanceCounter();
@@ -472,7 +484,18 @@ bool TakeScreenshot(const char* path) {
     std::memcpy(&upright[row * y], &pixels[row * (h - 1 - y)], row);
   }
   for (size_t i = 3; i < upright.size(); i += 4) upright[i] = 255;
-  if (!stbi_write_png(path, w, h, 4, upright.data(), static_cast<int>(row))) {
+  // Encoded in memory and written through the file layer, so the path is UTF-8 everywhere.
+  std::vector<unsigned char> png;
+  auto append = [](void* ctx, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  bool written = stbi_write_png_to_func(append, &png, w, h, 4, upright.data(), static_cast<int>(row)) != 0;
+  FILE* f = written ? FileOpen(path, "wb") : nullptr;
+  written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f) written = std::fclose(f) == 0 && written;
+  if (!written) {
     TraceLog(LOG_WARNING, "PLATFORM: screenshot could not be written to %s", path);
     return false;
   }

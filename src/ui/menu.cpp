@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/netplay.h"
 #include "audio/audio.h"
 #include "gfx/render.h"
 #include "gfx/scene.h"
@@ -122,11 +123,7 @@ void Heading(float S, const char* title, const char* subtitle) {
 
 bool MenuShareRoom(App& a) {
   if (a.net != 0) return a.net == 1;
-  if (!a.session.StartHost(a.world)) {
-    ShowToast(a, a.session.lastError.empty() ? "Oda açılamadı" : a.session.lastError, 4);
-    return false;
-  }
-  a.net = 1;
+  if (!NetplayHost(a, a.cmd.port > 0 ? a.cmd.port : kGamePort)) return false;
   a.session.SetPassword(Menu().password);
   NatMapStart(a.session.hostSock.LocalPort());
   return true;

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 // ---- State ------------------------------------------------------------------------------
@@ -55,7 +57,7 @@ const char* const kSystemFonts[] = {
 };
 
 bool FileThere(const char* path) {
-  if (FILE* f = std::fopen(path, "rb")) {
+  if (FILE* f = FileOpen(path, "rb")) {
     std::fclose(f);
     return true;
   }

@@ -1,7 +1,9 @@
 // Fuzz target: the match flow's handling of events as a client receives them from a host
 // (any kind, ids, guns, vehicles, causes and points, NaN and infinities included): kill feed,
 // HUD feedback, progression, sounds and effects, with match frames between them.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -18,8 +20,10 @@ namespace {
 App& Game() {
   static std::unique_ptr<App> a = [] {
     // Settings are written when a match starts: into a scratch folder, not the caller's.
+#ifndef _WIN32
     char dir[] = "/tmp/kes_matchevents_XXXXXX";
     if (mkdtemp(dir) && chdir(dir) != 0) std::abort();
+#endif
     LoadAllModels("no-models-folder");
     auto app = std::make_unique<App>();
     NewProfile(app->store.prof);

@@ -1,0 +1,330 @@
+// Networked play end to end: two real game processes in windows of the test's X server,
+// one hosting its --play match (--host), the other joining it (--connect), talking UDP on
+// loopback (inside a network namespace of the test's own when run as root). Each window is
+// driven with xdotool as a player would drive it; what happened is read from the games'
+// logs and from the pictures they took with F12. Also a game joining the dedicated host.
+#include <gtest/gtest.h>
+
+#include "nettest.h"
+#include "testutil.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string CopyGame(const std::string& dir) {
+  const std::string exe = dir + "/kestrune";
+  std::ifstream src(KES_GAME_EXE, std::ios::binary);
+  std::ofstream dst(exe, std::ios::binary);
+  dst << src.rdbuf();
+  dst.close();
+  chmod(exe.c_str(), 0755);
+  return exe;
+}
+
+// `script` under /bin/sh; with newNetns in a network namespace of its own whose loopback is
+// up (the process keeps its pid through the execs).
+pid_t StartScript(const std::string& script, const std::string& out, pid_t netnsOf, bool newNetns) {
+  if (newNetns)
+    return SpawnChild({"/usr/bin/unshare", "-n", "/bin/sh", "-c", "ip link set lo up && exec " + script}, out);
+  return SpawnChild({"/bin/sh", "-c", "exec " + script}, out, netnsOf);
+}
+
+// The game in `dir` with its working folder there (its F12 pictures land there).
+pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns) {
+  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec ./kestrune " + args + "\"", dir + "/out.txt", netnsOf,
+                     newNetns);
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+bool WaitLog(const std::string& log, const std::string& what, int times, double seconds) {
+  const double end = WallSeconds() + seconds;
+  while (WallSeconds() < end) {
+    if (Count(ReadFile(log), what) >= times) return true;
+    SleepMs(100);
+  }
+  return false;
+}
+
+bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The last "konumlar" line of a log: the own id and view, and each human's place.
+struct Places {
+  int local = -1;
+  float yaw = 0;
+  int shots = 0;
+  struct P {
+    int id;
+    float x, y, z;
+    int alive;
+  };
+  std::vector<P> humans;
+  const P* Find(int id) const {
+    for (const P& p : humans)
+      if (p.id == id) return &p;
+    return nullptr;
+  }
+};
+
+Places LastPlaces(const std::string& log) {
+  Places out;
+  const size_t at = log.rfind("konumlar: yerel ");
+  if (at == std::string::npos) return out;
+  const size_t eol = log.find('\n', at);
+  std::istringstream in(log.substr(at + 16, eol == std::string::npos ? std::string::npos : eol - at - 16));
+  std::string word;
+  in >> out.local >> word >> out.yaw >> word >> out.shots;
+  while (in >> word && word == "|") {
+    Places::P p{};
+    if (!(in >> p.id >> p.x >> p.y >> p.z >> p.alive)) break;
+    out.humans.push_back(p);
+  }
+  return out;
+}
+
+// One game window: its log, the pictures it took and the xdotool address of its window.
+struct Window {
+  std::string dir, log;
+  pid_t pid = -1;
+  int shots = 0;
+  std::string Find() const { return "search --sync --all --pid " + std::to_string(pid) + " --name Kestrune"; }
+  bool Focus() const { return Xdo(Find() + " windowfocus --sync"); }
+  // One more "konumlar" line: the game has run at least one more frame, a second later.
+  bool Tick(int n = 1) {
+    const int have = Count(ReadFile(log), "konumlar: yerel ");
+    return WaitLog(log, "konumlar: yerel ", have + n, 240);
+  }
+  // F12: a picture of the next frame; its path.
+  std::string Picture() {
+    Focus();
+    Xdo("key F12");
+    if (!WaitLog(log, "ekran goruntusu kaydedildi", ++shots, 240)) return "";
+    char name[32];
+    std::snprintf(name, sizeof name, "/ekran_%04d.png", shots);
+    return dir + name;
+  }
+  // Turns the view until it looks at human `other` (by the places the log gives).
+  bool LookAt(int other) {
+    for (int round = 0; round < 30; round++) {
+      if (!Tick()) return false;
+      const Places pl = LastPlaces(ReadFile(log));
+      const Places::P* me = pl.Find(pl.local);
+      const Places::P* them = pl.Find(other);
+      if (!me || !them) continue;
+      const float want = std::atan2(-(them->x - me->x), -(them->z - me->z));
+      const float turn = std::remainder(want - pl.yaw, 6.2831853f);
+      if (std::fabs(turn) < 0.06f) return true;
+      // 0.0022 radians a pixel at sensitivity 1; a turn to the right is a movement to the right.
+      const int px = static_cast<int>(std::lround(std::clamp(-turn / 0.0022f, -120.0f, 120.0f)));
+      Focus();
+      Xdo("mousemove_relative -- " + std::to_string(px) + " 0");
+    }
+    return false;
+  }
+};
+
+double MeanBrightness(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+  if (!px) return -1;
+  double sum = 0;
+  for (int i = 0; i < w * h * 3; i++) sum += px[i];
+  stbi_image_free(px);
+  return sum / (w * h * 3.0);
+}
+
+// "0 Ali 2/1, 10 Veli 0/2": the last roster line of a log, as the deaths of each id.
+std::vector<std::pair<int, int>> LastDeaths(const std::string& log) {
+  std::vector<std::pair<int, int>> out;
+  const size_t at = log.rfind("oyuncular: ");
+  if (at == std::string::npos) return out;
+  const size_t eol = log.find('\n', at);
+  std::string line = log.substr(at + 11, eol == std::string::npos ? std::string::npos : eol - at - 11);
+  std::istringstream in(line);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    int id = -1, kills = 0, deaths = 0;
+    const size_t slash = item.rfind('/');
+    const size_t space = item.rfind(' ', slash);
+    if (slash == std::string::npos || space == std::string::npos) continue;
+    if (std::sscanf(item.c_str(), "%d", &id) != 1) continue;
+    kills = std::atoi(item.c_str() + space + 1);
+    deaths = std::atoi(item.c_str() + slash + 1);
+    (void)kills;
+    out.emplace_back(id, deaths);
+  }
+  return out;
+}
+
+// SIGTERM and time to leave properly (a frame may take seconds on a loaded machine).
+void StopGame(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 1200; i++) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    SleepMs(100);
+  }
+  StopChild(pid);
+}
+
+bool HaveDisplay() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
+
+}  // namespace
+
+TEST(Netplay, TwoGameWindowsPlayOneMatch) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X server and xdotool";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  // As root the games get a network of their own with loopback only; otherwise plain
+  // loopback and a port that was free a moment ago.
+  const bool own = IsRoot();
+  const int port = own ? 27015 : FreeUdpPort();
+  ASSERT_GT(port, 0);
+  Window host, client;
+  host.dir = TempDir("nethost");
+  client.dir = TempDir("netclient");
+  CopyGame(host.dir);
+  CopyGame(client.dir);
+  host.log = host.dir + "/kestrune_log.txt";
+  client.log = client.dir + "/kestrune_log.txt";
+  const std::string common = " --size 400 225 --quality 0 --mode 0 --map 0";
+  // A small match of easy bots, so that the two players live long enough to be seen.
+  {
+    std::ofstream ini(host.dir + "/settings.ini");
+    ini << "teamSize=3\nbotSkill=0\n";
+  }
+  // The client's player walks and fires (held keys); the host's stands.
+  host.pid = StartGame(host.dir, "--play --host --port " + std::to_string(port) + common, 0, own);
+  ASSERT_GT(host.pid, 0);
+  ASSERT_TRUE(WaitLog(host.log, "oda acildi (port " + std::to_string(port) + ")", 1, 300)) << ReadFile(host.log);
+  client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 12" + common,
+                         own ? host.pid : 0, false);
+  ASSERT_GT(client.pid, 0);
+  ASSERT_TRUE(WaitLog(client.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(client.log);
+  ASSERT_TRUE(WaitLog(host.log, "katildi (127.0.0.1) -> id ", 1, 120)) << ReadFile(host.log);
+  // Each sees the other in its roster: two humans on both sides.
+  ASSERT_TRUE(client.Tick(2));
+  ASSERT_TRUE(host.Tick(2));
+  const Places hp = LastPlaces(ReadFile(host.log)), cp = LastPlaces(ReadFile(client.log));
+  ASSERT_EQ(hp.humans.size(), 2u) << ReadFile(host.log);
+  ASSERT_EQ(cp.humans.size(), 2u) << ReadFile(client.log);
+  EXPECT_EQ(hp.local, 0);
+  const int clientId = cp.local;
+  ASSERT_TRUE(hp.Find(clientId)) << "the host knows the client by the id the client was given";
+  EXPECT_TRUE(cp.Find(0)) << "the client sees the host's player";
+  EXPECT_NE(Count(ReadFile(client.log), "sohbet satiri: Oyuncu odaya katıldı"), 0);
+
+  // Chat both ways, typed into each window.
+  ASSERT_TRUE(client.Focus());
+  Xdo("key t");
+  ASSERT_TRUE(client.Tick());
+  Xdo("type selamhost");
+  ASSERT_TRUE(client.Tick());
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog(host.log, "sohbet satiri: Oyuncu: selamhost", 1, 240)) << ReadFile(host.log);
+  EXPECT_TRUE(WaitLog(client.log, "sohbet satiri: Oyuncu: selamhost", 1, 240)) << "the own line comes back";
+  ASSERT_TRUE(host.Focus());
+  Xdo("key t");
+  ASSERT_TRUE(host.Tick());
+  Xdo("type selamistemci");
+  ASSERT_TRUE(host.Tick());
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog(client.log, "sohbet satiri: Oyuncu: selamistemci", 1, 240)) << ReadFile(client.log);
+
+  // Pictures of each window looking at the other player while both live (walls may stand
+  // between them; the pictures are for looking at).
+  bool looked = false;
+  std::string hostPic, clientPic;
+  // The client walks (held keys) the way it looks, towards the host, between attempts.
+  float apart = 1e9f;
+  for (int attempt = 0; attempt < 3 && !looked; attempt++) {
+    const bool hostLooks = host.LookAt(clientId);
+    const bool clientLooks = client.LookAt(0);
+    const Places now = LastPlaces(ReadFile(host.log));
+    const Places::P* h = now.Find(0);
+    const Places::P* c = now.Find(clientId);
+    const bool bothAlive = h && c && h->alive && c->alive;
+    if (h && c) apart = std::hypot(h->x - c->x, h->z - c->z);
+    hostPic = host.Picture();
+    clientPic = client.Picture();
+    looked = hostLooks && clientLooks && bothAlive;
+  }
+  std::printf("pictures %.1f m apart\n", apart);
+  EXPECT_TRUE(looked);
+  EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
+  EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
+  std::printf("pictures: %s %s\n", hostPic.c_str(), clientPic.c_str());
+
+  // Deaths happen (bots shoot back) and both sides count them alike: wait until someone died.
+  const double until = WallSeconds() + 240;
+  std::vector<std::pair<int, int>> hd;
+  while (WallSeconds() < until) {
+    hd = LastDeaths(ReadFile(host.log));
+    int total = 0;
+    for (auto& d : hd) total += d.second;
+    if (total > 0) break;
+    SleepMs(500);
+  }
+  ASSERT_TRUE(client.Tick(3));
+  ASSERT_TRUE(host.Tick(1));
+  // The client's held fire went to the host and came back as its own shots.
+  EXPECT_GT(LastPlaces(ReadFile(client.log)).shots, 0);
+  hd = LastDeaths(ReadFile(host.log));
+  const std::vector<std::pair<int, int>> cd = LastDeaths(ReadFile(client.log));
+  ASSERT_EQ(hd.size(), 2u);
+  EXPECT_EQ(hd, cd) << "the client's roster agrees with the host's";
+
+  // The host leaves: the client returns to its menu and says why.
+  StopGame(host.pid);
+  EXPECT_TRUE(WaitLog(client.log, "oda bitti: Oda kapatıldı", 1, 120)) << ReadFile(client.log);
+  StopGame(client.pid);
+  const std::string clog = ReadFile(client.log);
+  const std::string hlog = ReadFile(host.log);
+  std::printf("host:   %s\nclient: %s\n", hlog.substr(hlog.rfind("oyuncular:")).substr(0, 80).c_str(),
+              clog.substr(clog.rfind("oyuncular:")).substr(0, 80).c_str());
+  EXPECT_NE(Count(clog, "durum: menu"), 0) << "the client was back in the menu at its end";
+}
+
+TEST(Netplay, TheGameJoinsTheDedicatedHost) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X server";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const bool own = IsRoot();
+  const int port = own ? 27015 : FreeUdpPort();
+  ASSERT_GT(port, 0);
+  const std::string dir = TempDir("netded");
+  CopyGame(dir);
+  const std::string hostLog = dir + "/host.txt";
+  const pid_t host = StartScript(std::string(KES_HOST_EXE) + " --port " + std::to_string(port) +
+                                     " --mode ffa --seconds 600",
+                                 hostLog, 0, own);
+  ASSERT_GT(host, 0);
+  ASSERT_TRUE(WaitLog(hostLog, std::to_string(port), 1, 60)) << ReadFile(hostLog);
+  Window c;
+  c.dir = dir;
+  c.log = dir + "/kestrune_log.txt";
+  c.pid = StartGame(dir, "--connect 127.0.0.1:" + std::to_string(port) + " --size 320 180 --quality 0 --keys 4",
+                    own ? host : 0, false);
+  ASSERT_TRUE(WaitLog(c.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(c.log);
+  ASSERT_TRUE(WaitLog(hostLog, "katildi (127.0.0.1)", 1, 60)) << ReadFile(hostLog);
+  ASSERT_TRUE(c.Tick(2));
+  const Places pl = LastPlaces(ReadFile(c.log));
+  ASSERT_EQ(pl.humans.size(), 1u) << "the dedicated host has no player of its own";
+  EXPECT_EQ(pl.humans[0].id, pl.local);
+  // Leaving is seen by the host.
+  StopGame(c.pid);
+  EXPECT_TRUE(WaitLog(hostLog, "ayrildi", 1, 30)) << ReadFile(hostLog);
+  StopChild(host);
+}
