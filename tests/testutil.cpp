@@ -222,7 +222,7 @@ std::string ThisProgram() {
 }
 
 Child StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& cwd) {
+                 const std::string& cwd, const std::string& outPath) {
   Child c;
   const pid_t pid = fork();
   if (pid == 0) {
