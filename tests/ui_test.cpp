@@ -50,6 +50,7 @@ TEST(UiText, TrTransliteratesTurkishAndStopsAtTheEnd) {
       {"\xC3\x87\xC3\xA7\xC4\x9E\xC4\x9F\xC4\xB0\xC4\xB1", "CcGgIi"},  // Ç ç Ğ ğ İ ı
       {"\xC3\x96\xC3\xB6\xC5\x9E\xC5\x9F\xC3\x9C\xC3\xBC", "OoSsUu"},  // Ö ö Ş ş Ü ü
       {"Hızlı Maç", "Hizli Mac"},
+      {"Ni\xC5\x9F" "ang\xC3\xA2" "h \xC3\x82", "Nisangah A"},  // ş â Â
       {"a \xE2\x80\xA2 b \xE2\x86\x92 c \xE2\x80\x94", "a - b - c -"},  // bullet, arrow, dash
       {"caf\xC3\xA9 \xC4\x80 \xC5\x81", "caf? ? ?"},  // other letters of those lead bytes
       {"\xC2\xB0" "C", "\xC2\xB0" "C"},                // other bytes pass through

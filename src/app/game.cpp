@@ -4,6 +4,7 @@
 // the frame's input; UpdateGame; ProcessEvents; camera; drawing (scene stand-in, chat,
 // results, pause).
 #include "app/game.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,8 @@ bool StartLocal(App& a) {
   a.net = 0;
   w.Init(cfg, 0);
   const std::string name = g_cloud.loggedIn && !g_cloud.user.empty() ? g_cloud.user : a.settings.name;
-  int id = w.AddHuman(name.c_str(), -1);
+  const int team = cfg.mode == kModeTdm && a.teamChoice >= 0 && a.teamChoice <= 1 ? a.teamChoice : -1;
+  int id = w.AddHuman(name.c_str(), team);
   if (id < 0) id = w.AddHuman(name.c_str(), -1);
   if (!ValidId(id)) {
     // Nobody to play: the menu comes back rather than a match without its player.
@@ -864,26 +866,6 @@ void DrawResults(const App& a, int sw, int sh) {
   TxtC(line, cx, y, 16 * s, Color{170, 180, 196, 255});
 }
 
-// The pause overlay: back to the match or to the menu.
-void DrawPauseOverlay(App& a, int sw, int sh) {
-  const float s = std::max(0.6f, sh / 720.0f);
-  DrawRectangle(0, 0, sw, sh, Color{0, 0, 0, 160});
-  const Rectangle panel{sw / 2.0f - 220 * s, sh / 2.0f - 150 * s, 440 * s, 300 * s};
-  PanelGlass(panel, 1);
-  TxtC("Duraklatıldı", sw / 2.0f, panel.y + 14 * s, 30 * s, kWhite);
-  TxtC(a.world.cfg.roomName, sw / 2.0f, panel.y + 64 * s, 14 * s, Color{150, 156, 168, 255});
-  const float bx = sw / 2.0f - 190 * s;
-  if (Button(Rectangle{bx, panel.y + 110 * s, 380 * s, 48 * s}, "Devam", true, true)) {
-    a.m.paused = false;
-    a.m.wantCursor = true;
-    a.m.ignoreMouse = true;
-  }
-  if (Button(Rectangle{bx, panel.y + 168 * s, 380 * s, 48 * s}, "Ana Menüye Dön", true, false)) {
-    SaveSettings(a.settings);
-    a.m.leave = true;
-  }
-}
-
 }  // namespace
 
 void DrawGame(App& a, double now) {
@@ -904,5 +886,5 @@ void DrawGame(App& a, double now) {
   DrawHud(a.world, a.hud, a.fx, a.world.localId, now, view.cam, view.scoped);
   DrawChat(a, sw, sh, now);
   DrawResults(a, sw, sh);
-  if (a.m.paused) DrawPauseOverlay(a, sw, sh);
+  if (a.m.paused) DrawPause(a, sw, sh, std::max(0.6f, sh / 720.0f));
 }

@@ -121,6 +121,7 @@ struct App {
   int frame = 0;
   bool lite = false;
   bool recording = false;
+  int teamChoice = 2;  // the setup's side in team deathmatch: 0 orange, 1 blue, 2 either
 };
 
 // ---- Match flow ---------------------------------------------------------------------------

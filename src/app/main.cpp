@@ -29,6 +29,7 @@
 #include "profile/profilestore.h"
 #include "sim/game.h"
 #include "ui/hub.h"
+#include "ui/menu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -75,8 +76,7 @@ void ChooseFirstScreen() {
   if (c.hubOpen >= 0) g.screen = kScreenHub;
 }
 
-// The background match's map from the menu camera circling the map centre; until the
-// menus exist, the map's name and the screen number go on top.
+// The background match's map from the menu camera circling the map centre.
 void DrawMenuBackground(double now) {
   Camera3D cam;
   cam.position = {46 * static_cast<float>(std::cos(0.07 * now)), 15, 52 * static_cast<float>(std::sin(0.07 * now))};
@@ -88,10 +88,6 @@ void DrawMenuBackground(double now) {
   view.slot = 1;
   static const HudState kNoHud;
   DrawScene(g.world, view, g.fx, kNoHud, now);
-  char line[96];
-  std::snprintf(line, sizeof line, "%s  -  ekran %d", g.world.map.name, g.screen);
-  // The UI font: map names are Turkish ("Şehir").
-  Txt(line, 16, 16, 20, Color{236, 240, 246, 255});
 }
 
 void ShowToast(const std::string& text, float seconds) { ShowToast(g, text, seconds); }
@@ -210,16 +206,19 @@ void ApplyPlayOptions() {
   }
 }
 
-// Until the menu screens arrive: Enter starts a local match with the saved setup, Escape
-// leaves the game.
-void MenuStandIn(int w, int h) {
-  const float s = std::fmax(0.6f, h / 720.0f);
-  const char* line = "Enter: Maça başla     H: Cephanelik     Esc: Çıkış";
-  const float size = 22 * s;
-  const float tw = TxtW(line, size);
-  DrawRectangleRounded(Rectangle{(w - tw) / 2 - 18 * s, h * 0.78f - 12 * s, tw + 36 * s, size + 24 * s},
-                       0.4f, 8, Color{14, 16, 22, 220});
-  TxtC(line, w / 2.0f, h * 0.78f, size, kWhite);
+// The front-end screen of this frame over the menu's background.
+void DrawFrontEnd(int w, int h) {
+  const float S = std::fmax(0.6f, h / 720.0f);
+  if (g.screen == kScreenMenu) {
+    DrawBackdrop(w, h, UiClock(), 0);
+    DrawMenu(g, w, h, S);
+  } else {
+    DrawBackdrop(w, h, UiClock(), 0.6f);
+    if (g.screen == kScreenSetup) DrawSetup(g, w, h, S);
+    else if (g.screen == kScreenSettings) DrawSettings(g, w, S);
+    else DrawMissingScreen(g, w, h, S);
+  }
+  DrawTransitionVeil(w, h);
 }
 
 // The hub over the menu's background; "Geri" saves the profile and returns to the menu.
@@ -271,16 +270,6 @@ void FrameLoop() {
       UpdateAnimations(g.world, dt, now);
       g.fx.Update(dt);
       if (IsCursorHidden()) EnableCursor();
-      if (g.screen == kScreenMenu && !NetplayConnecting(g)) {
-        if (IsKeyPressed(KEY_ENTER)) {
-          StartLocal(g);
-        } else if (IsKeyPressed(KEY_H)) {
-          g.screen = kScreenHub;
-          UiScreenChanged();
-        } else if (IsKeyPressed(KEY_ESCAPE)) {
-          g.quit = true;
-        }
-      }
     }
     if (g.toastT > 0) g.toastT -= dt;
     g_cloud.Pump();
@@ -306,7 +295,7 @@ void FrameLoop() {
       DrawMenuBackground(now);
       if (g.screen == kScreenHub) DrawHubScreen(dt);
       else if (NetplayConnecting(g)) NetplayDrawStatus(g, sw, sh);
-      else MenuStandIn(sw, sh);
+      else DrawFrontEnd(sw, sh);
     }
     DrawToast(dt);
     if (g.settings.fps) {

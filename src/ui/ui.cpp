@@ -36,12 +36,13 @@ bool g_forceFallback = false;
 UiPointer g_pointer;
 bool g_pointerSet = false;
 
-// 32..126, the Turkish letters Ç ç Ğ ğ İ ı Ö ö Ş ş Ü ü, the bullet and the right arrow.
+// 32..126, the Turkish letters Ç ç Ğ ğ İ ı Ö ö Ş ş Ü ü Â â, the bullet and the arrows.
 std::vector<int> FontCodepoints() {
   std::vector<int> cps;
   for (int c = 32; c <= 126; ++c) cps.push_back(c);
   const int extra[] = {0x00C7, 0x00E7, 0x011E, 0x011F, 0x0130, 0x0131, 0x00D6,
-                       0x00F6, 0x015E, 0x015F, 0x00DC, 0x00FC, 0x2022, 0x2192};
+                       0x00F6, 0x015E, 0x015F, 0x00DC, 0x00FC, 0x00C2, 0x00E2,
+                       0x2022, 0x2192, 0x2190};
   cps.insert(cps.end(), std::begin(extra), std::end(extra));
   return cps;
 }
@@ -130,9 +131,11 @@ int CharCount(const char* s) {
 char Translit2(unsigned lead, unsigned next) {
   if (lead == 0xC3) {
     switch (next) {
+      case 0x82: return 'A';
       case 0x87: return 'C';
       case 0x96: return 'O';
       case 0x9C: return 'U';
+      case 0xA2: return 'a';
       case 0xA7: return 'c';
       case 0xB6: return 'o';
       case 0xBC: return 'u';
