@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const CmdLine c = ParseCmdLine(static_cast<int>(args.size()), argv.data());
   Check(c.map >= -1 && c.map <= 9 && c.mode >= -1 && c.mode <= 3);
-  Check(c.screen >= -1 && c.screen <= 6 && c.hub >= -1 && c.hub <= 3);
+  Check(c.screen >= -1 && c.screen <= 6 && c.hub >= -1 && c.hub <= 4);
+  Check(c.port >= 0 && c.port <= 65535);
   Check(c.quality >= -1 && c.quality <= 3 && c.skin >= -1 && c.skin <= 63);
   Check(c.slot >= -1 && c.slot <= 3 && c.keys >= 0 && c.keys <= 15);
   Check(c.width >= kMinSizeW && c.width <= 16384 && c.height >= kMinSizeH && c.height <= 16384);
