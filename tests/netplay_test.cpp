@@ -250,7 +250,8 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   std::string hostPic, clientPic;
   // The client walks (held keys) the way it looks, towards the host, between attempts.
   float apart = 1e9f;
-  for (int attempt = 0; attempt < 3 && !looked; attempt++) {
+  // Bots may have one of them down at any moment, so a few more tries than one would think.
+  for (int attempt = 0; attempt < 10 && !looked; attempt++) {
     const bool hostLooks = host.LookAt(clientId);
     const bool clientLooks = client.LookAt(0);
     const Places now = LastPlaces(ReadFile(host.log));
