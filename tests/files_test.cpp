@@ -175,10 +175,10 @@ void SaveForever(const std::string& kind, const std::string& path) {
 
 // On Windows the saving child is this program started again, running only this case.
 TEST(SaveLoop, Child) {
-  const char* spec = std::getenv("KES_SAVE_LOOP");
-  if (!spec) GTEST_SKIP() << "runs only as the child of the kill tests on Windows";
-  const std::string kind = std::string(spec).substr(0, std::string(spec).find(':'));
-  SaveForever(kind, std::string(spec).substr(kind.size() + 1));
+  const char* job = std::getenv("KES_SAVE_LOOP");
+  if (!job) GTEST_SKIP() << "runs only as the child of the kill tests on Windows";
+  const std::string kind = std::string(job).substr(0, std::string(job).find(':'));
+  SaveForever(kind, std::string(job).substr(kind.size() + 1));
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // network namespace of your own (unshare -n, or the namespaces of tools/netlab.sh): it
 // sends wherever it is told to.
 //
-//   netprobe echo PORT [SECONDS] [--impair SPEC]         answer every datagram with itself
-//   netprobe ping HOST:PORT [COUNT] [--impair SPEC]      numbered datagrams, 10 ms apart;
+//   netprobe echo PORT [SECONDS] [--impair TEXT]         answer every datagram with itself
+//   netprobe ping HOST:PORT [COUNT] [--impair TEXT]      numbered datagrams, 10 ms apart;
 //                                                        prints loss and round-trip figures
 //   netprobe send HOST:PORT TEXT [FROMPORT]              one datagram
 //   netprobe recv PORT [SECONDS]                         prints "GOT text FROM ip:port"
@@ -11,7 +11,7 @@
 //   netprobe natmap PORT [SECONDS]                       maps PORT on the router (NAT-PMP or
 //                                                        UPnP), prints each status, then stops
 //
-// SPEC is the impairment text of net/impair.h, for example loss=10%,delay=40,jitter=10,seed=7;
+// TEXT is the impairment text of net/impair.h, for example loss=10%,delay=40,jitter=10,seed=7;
 // it applies to both directions of netprobe's socket.
 #include <algorithm>
 #include <chrono>
@@ -38,8 +38,8 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: netprobe echo PORT [SECONDS] [--impair SPEC]\n"
-               "       netprobe ping HOST:PORT [COUNT] [--impair SPEC]\n"
+               "usage: netprobe echo PORT [SECONDS] [--impair TEXT]\n"
+               "       netprobe ping HOST:PORT [COUNT] [--impair TEXT]\n"
                "       netprobe send HOST:PORT TEXT [FROMPORT]\n"
                "       netprobe recv PORT [SECONDS]\n"
                "       netprobe stun HOST[:PORT] [FROMPORT]\n"

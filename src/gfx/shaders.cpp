@@ -600,8 +600,8 @@ void main() {
 
   vec3 H = unit(L + V);
   float s = 6.0 + 160.0 * gloss * gloss;
-  float spec = pow(max(dot(Nb, H), 0.0), s) * gloss * (0.25 + 0.75 * sh) * (0.35 + 0.65 * s / 166.0);
-  vec3 specCol = uSunCol * spec * (pat == 23 ? 3.0 : 1.2);
+  float glint = pow(max(dot(Nb, H), 0.0), s) * gloss * (0.25 + 0.75 * sh) * (0.35 + 0.65 * s / 166.0);
+  vec3 glintCol = uSunCol * glint * (pat == 23 ? 3.0 : 1.2);
 
   int nl = min(uNL, 8);
   for (int i = 0; i < nl; i++) {
@@ -612,10 +612,10 @@ void main() {
     float att = k * k;
     vec3 ld = lv / max(d, 1e-4);
     lit += uLC[i] * att * (1.1 * max(dot(Nb, ld), 0.0) + 0.15);
-    specCol += uLC[i] * att * pow(max(dot(Nb, unit(ld + V)), 0.0), s) * gloss * 0.6;
+    glintCol += uLC[i] * att * pow(max(dot(Nb, unit(ld + V)), 0.0), s) * gloss * 0.6;
   }
 
-  vec3 col = alb * uTint * lit + specCol + alb * emis * (1.0 + uEmit);
+  vec3 col = alb * uTint * lit + glintCol + alb * emis * (1.0 + uEmit);
 
   if (pat == 23) {
     float f = pow(1.0 - max(dot(Nb, V), 0.0), 3.0);

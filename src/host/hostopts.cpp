@@ -26,7 +26,7 @@ const char* const kHostUsage =
     "  --log PATH           also append the log to this file\n"
     "  --models DIR         load the models from DIR/index.txt (as the game's models folder)\n"
     "  --seconds S          stop after S seconds (scripted runs)\n"
-    "  --impair SPEC        test only: loss and latency on the room's socket,\n"
+    "  --impair TEXT        test only: loss and latency on the room's socket,\n"
     "                       e.g. loss=5%,delay=40,jitter=10,seed=7\n"
     "  --help               this text\n"
     "Commands on standard input: status, kick ID, ban ID, say TEXT, next [MAP], quit, help.\n";
