@@ -5,6 +5,7 @@
 // logs and from the pictures they took with F12. Also a game joining the dedicated host.
 #include <gtest/gtest.h>
 
+#include "map/map.h"
 #include "nettest.h"
 #include "testutil.h"
 
@@ -200,17 +201,17 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   CopyGame(client.dir);
   host.log = host.dir + "/kestrune_log.txt";
   client.log = client.dir + "/kestrune_log.txt";
-  const std::string common = " --size 400 225 --quality 0 --mode 0 --map 0";
+  const std::string common = " --size 640 360 --quality 0 --mode 0 --map 2";
   // A small match of easy bots, so that the two players live long enough to be seen.
   {
     std::ofstream ini(host.dir + "/settings.ini");
     ini << "teamSize=3\nbotSkill=0\n";
   }
-  // The client's player walks and fires (held keys); the host's stands.
-  host.pid = StartGame(host.dir, "--play --host --port " + std::to_string(port) + common, 0, own);
+  // Both players walk (a held key) the way they look.
+  host.pid = StartGame(host.dir, "--play --host --keys 4 --port " + std::to_string(port) + common, 0, own);
   ASSERT_GT(host.pid, 0);
   ASSERT_TRUE(WaitLog(host.log, "oda acildi (port " + std::to_string(port) + ")", 1, 300)) << ReadFile(host.log);
-  client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 12" + common,
+  client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 4" + common,
                          own ? host.pid : 0, false);
   ASSERT_GT(client.pid, 0);
   ASSERT_TRUE(WaitLog(client.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(client.log);
@@ -244,30 +245,49 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   Xdo("key Return");
   ASSERT_TRUE(WaitLog(client.log, "sohbet satiri: Oyuncu: selamistemci", 1, 240)) << ReadFile(client.log);
 
-  // Pictures of each window looking at the other player while both live (walls may stand
-  // between them; the pictures are for looking at).
-  bool looked = false;
+  // Pictures of each window looking at the other player while both live, in plain sight of
+  // each other and close enough to be made out. Each walks the way it looks, so the two close
+  // in between attempts; the open ice field has sight lines between the two sides.
+  Map map;
+  map.Build(2);
+  bool looked = false, seen = false;
   std::string hostPic, clientPic;
-  // The client walks (held keys) the way it looks, towards the host, between attempts.
-  float apart = 1e9f;
+  float best = 1e9f;
   // Bots may have one of them down at any moment, so a few more tries than one would think.
-  for (int attempt = 0; attempt < 10 && !looked; attempt++) {
+  for (int attempt = 0; attempt < 30 && !(seen && best < 12); attempt++) {
     const bool hostLooks = host.LookAt(clientId);
     const bool clientLooks = client.LookAt(0);
     const Places now = LastPlaces(ReadFile(host.log));
     const Places::P* h = now.Find(0);
     const Places::P* c = now.Find(clientId);
-    const bool bothAlive = h && c && h->alive && c->alive;
-    if (h && c) apart = std::hypot(h->x - c->x, h->z - c->z);
+    if (!(hostLooks && clientLooks && h && c && h->alive && c->alive)) continue;
+    const float apart = std::hypot(h->x - c->x, h->z - c->z);
+    const bool sight = map.LineOfSight(Vec3{h->x, h->y + 1.5f, h->z}, Vec3{c->x, c->y + 1.5f, c->z});
+    // A picture in plain sight beats one behind a wall; a nearer one beats a farther one.
+    if (looked && (seen && !sight)) continue;
+    if (looked && sight == seen && apart >= best) continue;
     hostPic = host.Picture();
     clientPic = client.Picture();
-    looked = hostLooks && clientLooks && bothAlive;
+    looked = true;
+    seen = sight;
+    best = apart;
   }
-  std::printf("pictures %.1f m apart\n", apart);
+  std::printf("pictures %.1f m apart, %s\n", best, seen ? "in plain sight" : "a wall between");
   EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
   std::printf("pictures: %s %s\n", hostPic.c_str(), clientPic.c_str());
+
+  // The client fires (the left button held in its window) towards the host. The pointer is
+  // put over the client's window first, which the button goes to; then the view is turned back.
+  ASSERT_TRUE(client.Focus());
+  Xdo(client.Find() + " windowraise");
+  Xdo(client.Find() + " mousemove --window %1 320 180");
+  ASSERT_TRUE(client.LookAt(0));
+  ASSERT_TRUE(client.Focus());
+  Xdo("mousedown 1");
+  ASSERT_TRUE(client.Tick(2));
+  Xdo("mouseup 1");
 
   // Deaths happen (bots shoot back) and both sides count them alike: wait until someone died.
   const double until = WallSeconds() + 240;
