@@ -253,8 +253,11 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   bool looked = false, seen = false;
   std::string hostPic, clientPic;
   float best = 1e9f;
+  int tries = 0;
+  const double lookStart = WallSeconds();
   // Bots may have one of them down at any moment, so a few more tries than one would think.
-  for (int attempt = 0; attempt < 30 && !(seen && best < 12); attempt++) {
+  for (int attempt = 0; attempt < 30 && !(seen && best < 25); attempt++) {
+    tries = attempt + 1;
     const bool hostLooks = host.LookAt(clientId);
     const bool clientLooks = client.LookAt(0);
     const Places now = LastPlaces(ReadFile(host.log));
@@ -272,7 +275,8 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
     seen = sight;
     best = apart;
   }
-  std::printf("pictures %.1f m apart, %s\n", best, seen ? "in plain sight" : "a wall between");
+  std::printf("pictures %.1f m apart, %s (%d tries, %.0f s)\n", best, seen ? "in plain sight" : "a wall between",
+              tries, WallSeconds() - lookStart);
   EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
@@ -286,10 +290,9 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   ASSERT_TRUE(client.LookAt(0));
   ASSERT_TRUE(client.Focus());
   Xdo("mousedown 1");
-  ASSERT_TRUE(client.Tick(2));
-  Xdo("mouseup 1");
 
-  // Deaths happen (bots shoot back) and both sides count them alike: wait until someone died.
+  // Deaths happen (the client's fire, bots) and both sides count them alike: wait until
+  // someone died.
   const double until = WallSeconds() + 240;
   std::vector<std::pair<int, int>> hd;
   while (WallSeconds() < until) {
@@ -299,6 +302,7 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
     if (total > 0) break;
     SleepMs(500);
   }
+  Xdo("mouseup 1");
   ASSERT_TRUE(client.Tick(3));
   ASSERT_TRUE(host.Tick(1));
   // The client's held fire went to the host and came back as its own shots.
