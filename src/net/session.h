@@ -278,6 +278,9 @@ class NetSession {
   std::vector<double> candDelay;  // seconds after the start at which each may first be used
   double connectTimeout = kDirectTimeout;
   double connectStart = 0, lastConnectSend = 0, lastServerMsg = 0;
+  // No connect request has gone out yet: the attempt's clock starts with the first one, so a
+  // slow first frame after Connect (shaders, a map being built) does not eat the time-out.
+  bool connectUnsent = false;
   uint32_t myHash = 0;
   char myName[16] = {};
   uint8_t mySkins[3] = {0, 1, 2};
