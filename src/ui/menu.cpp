@@ -526,12 +526,18 @@ void PauseGameTab(App& a, float x0, float y, float width, float S) {
       char ip[24];
       std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", n.extIp >> 24, (n.extIp >> 16) & 255, (n.extIp >> 8) & 255,
                     n.extIp & 255);
-      std::snprintf(line, sizeof line, "Ağ: port otomatik açıldı (%s)  %s:%d", n.detail.c_str(), ip, n.extPort);
+      // The method is named in the mapping's own status line; the detail is for errors.
+      const char* how = n.message.find("NAT-PMP") != std::string::npos ? "NAT-PMP"
+                        : n.message.find("UPnP") != std::string::npos  ? "UPnP"
+                                                                       : "";
+      std::snprintf(line, sizeof line, "Ağ: port otomatik açıldı (%s)  %s:%d", how, ip, n.extPort);
       nat = line;
     } else if (n.state == kNatWorking) {
       nat = "Ağ: router'da port açılıyor (UPnP / NAT-PMP)...";
     } else if (n.state == kNatFailed) {
       nat = "Ağ: router otomatik port açmadı - STUN / NAT delme / rol sunucusu kullanılacak";
+    } else {
+      nat = "Ağ: hazır";
     }
     if (nat) TxtC(nat, cx, y + 24 * S, 13 * S, kGrey);
     y += 48 * S;
