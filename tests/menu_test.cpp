@@ -334,13 +334,14 @@ constexpr float kPauseTab0X = 358, kPauseTab2X = 734, kPauseTabY = 185;
 TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
   const struct {
     const char* what;
-    bool hosting, signedIn, toggle;
+    bool hosting, signedIn, toggle, portTaken;
     int publishes;
   } rows[] = {
-      {"room, signed in, toggle on", true, true, true, 1},
-      {"room, toggle off", true, true, false, 0},
-      {"room, signed out (no toggle shown)", true, false, true, 0},
-      {"quick match", false, true, true, 0},
+      {"room, signed in, toggle on", true, true, true, false, 1},
+      {"room, toggle off", true, true, false, false, 0},
+      {"room, signed out (no toggle shown)", true, false, true, false, 0},
+      {"quick match", false, true, true, false, 0},
+      {"room on a port that is taken: the match stays local", true, true, true, true, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -352,14 +353,22 @@ TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
     ms.publish = r.toggle;
     std::snprintf(ms.password, sizeof ms.password, "gizli");
     g_cloud.loggedIn = r.signedIn;
+    UdpSocket taker;
+    if (r.portTaken) {
+      ASSERT_TRUE(taker.Open(0, false));
+      a.cmd.port = taker.LocalPort();
+    }
     const size_t before = Sent("tlm_room_publish").size();
     const size_t routerBefore = RouterAsked();
     Click(kStartX, kStartY, [&] { DrawSetup(a, kW, kH, 1); });
     ASSERT_EQ(a.screen, kScreenGame);
-    ASSERT_EQ(a.net, r.hosting ? 1 : 0) << a.toast;
+    ASSERT_EQ(a.net, r.hosting && !r.portTaken ? 1 : 0) << a.toast;
     const auto sent = Sent("tlm_room_publish");
     ASSERT_EQ(sent.size() - before, static_cast<size_t>(r.publishes));
-    if (r.hosting) {
+    if (r.portTaken) {
+      EXPECT_EQ(a.toast, "Port " + std::to_string(a.cmd.port) + " kullanılamıyor (başka bir oda açık olabilir)");
+    }
+    if (r.hosting && !r.portTaken) {
       EXPECT_TRUE(ChatHas(a, "Oda şifreli."));
       EXPECT_NE(a.session.roomHash, 0u);
       EXPECT_EQ(MappedPort(routerBefore), a.session.hostSock.LocalPort()) << "the room's own socket is forwarded";
