@@ -393,6 +393,27 @@ TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
   }
 }
 
+TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedIn) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+    for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
+    App& a = NewApp();
+    g_cloud.loggedIn = signedIn;
+    const size_t before = Sent("tlm_room_publish").size();
+    ASSERT_TRUE(MenuStartMatch(a));
+    ASSERT_EQ(a.net, 0) << "a quick match";
+    a.m.paused = true;
+    const auto pause = [&] { DrawPause(a, kW, kH, 1); };
+    Click(kPauseTab0X, kPauseTabY, pause);
+    Click(640, 364, pause);  // "Odayı LAN / internete aç", under "Ayarlar"
+    ASSERT_EQ(a.net, 1);
+    EXPECT_EQ(Sent("tlm_room_publish").size() - before, signedIn ? 1u : 0u);
+    EXPECT_EQ(a.toast, signedIn ? "Oda internette yayında" : "Oda LAN'a paylaşıldı");
+    EXPECT_FALSE(ChatHas(a, "Oda şifreli.")) << "no password was given";
+    ExitToMenu(a, "");
+  }
+}
+
 TEST_F(RoomOnline, ThePausePublishesRepublishesWithTheLockPunchesAndWithdraws) {
   App& a = NewApp();
   Menu().hosting = true;
