@@ -191,6 +191,33 @@ void StopGame(pid_t pid) {
 
 bool HaveDisplay() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
 
+// Starts w's game joining 127.0.0.1:27015 in the namespace of `ns` with `password`, and
+// waits for the host's answer: true once joined, false once refused (w.log says why). A join
+// that timed out got no answer at all (a machine too busy to draw the first frames within the
+// join's 4 s); that game is stopped and a new one started, three times at most.
+bool JoinRoom(Window& w, pid_t ns, const std::string& password, const std::string& args) {
+  for (int attempt = 0; attempt < 3; attempt++) {
+    std::remove(w.log.c_str());
+    w.shots = 0;
+    w.pid = StartGame(w.dir, "--connect 127.0.0.1:27015 --size 480 270 --quality 0 " + args, ns, false,
+                      "KESTRUNE_ROOM_PASSWORD=" + password);
+    EXPECT_GT(w.pid, 0);
+    const double end = WallSeconds() + 300;
+    while (WallSeconds() < end) {
+      const std::string log = ReadFile(w.log);
+      if (log.find("odaya katildi (") != std::string::npos) return true;
+      if (log.find("baglanti kurulamadi: Sunucu cevap vermedi") != std::string::npos) break;
+      if (log.find("baglanti kurulamadi: ") != std::string::npos) return false;
+      SleepMs(100);
+    }
+    std::printf("join %d timed out; again\n", attempt + 1);
+    StopGame(w.pid);
+    w.pid = -1;
+  }
+  ADD_FAILURE() << "the host never answered\n" << ReadFile(w.log);
+  return false;
+}
+
 constexpr const char* kHostNeedsNetns =
     "a hosting game asks the router to forward its port: it runs only in a network namespace of "
     "the test's own, which needs root";
@@ -353,19 +380,15 @@ TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
   EXPECT_EQ(ReadFile(host.dir + "/settings.ini").find("gizli"), std::string::npos) << "the password stays in memory";
 
   // The wrong password: refused, and the joining player reads why.
-  wrong.pid = StartGame(wrong.dir, "--connect 127.0.0.1:27015 --size 640 360 --quality 0", host.pid, false,
-                        "KESTRUNE_ROOM_PASSWORD=yanlis");
-  ASSERT_GT(wrong.pid, 0);
-  ASSERT_TRUE(WaitLog(wrong.log, "baglanti kurulamadi: Şifre yanlış", 1, 300)) << ReadFile(wrong.log);
+  ASSERT_FALSE(JoinRoom(wrong, host.pid, "yanlis", ""));
+  ASSERT_TRUE(WaitLog(wrong.log, "baglanti kurulamadi: Şifre yanlış", 1, 1)) << ReadFile(wrong.log);
   const std::string refusedPic = wrong.Picture();
   StopGame(wrong.pid);
   EXPECT_EQ(Count(ReadFile(host.log), "katildi (127.0.0.1)"), 0) << ReadFile(host.log);
 
   // The right one: in the match, and both sides see two humans.
-  right.pid = StartGame(right.dir, "--connect 127.0.0.1:27015 --size 640 360 --quality 0 --keys 4", host.pid, false,
-                        "KESTRUNE_ROOM_PASSWORD=gizli");
-  ASSERT_GT(right.pid, 0);
-  ASSERT_TRUE(WaitLog(right.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(right.log);
+  ASSERT_TRUE(JoinRoom(right, host.pid, "gizli", "--keys 4")) << ReadFile(right.log);
+  ASSERT_TRUE(WaitLog(right.log, "odaya katildi (Bağlandı", 1, 1)) << ReadFile(right.log);
   ASSERT_TRUE(WaitLog(host.log, "katildi (127.0.0.1) -> id ", 1, 120)) << ReadFile(host.log);
   ASSERT_TRUE(right.Tick(2));
   ASSERT_TRUE(host.Tick(2));
