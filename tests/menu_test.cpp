@@ -393,7 +393,7 @@ TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
   }
 }
 
-TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedIn) {
+TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedInAndWithdrawnAtExit) {
   for (const bool signedIn : {true, false}) {
     SCOPED_TRACE(signedIn ? "signed in" : "signed out");
     for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
@@ -410,6 +410,11 @@ TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedIn) {
     EXPECT_EQ(Sent("tlm_room_publish").size() - before, signedIn ? 1u : 0u);
     EXPECT_EQ(a.toast, signedIn ? "Oda internette yayında" : "Oda LAN'a paylaşıldı");
     EXPECT_FALSE(ChatHas(a, "Oda şifreli.")) << "no password was given";
+    // The program ends with the room open: off the list, then closed.
+    const size_t closes = Sent("tlm_room_close").size();
+    NetplayShutdown(a);
+    EXPECT_EQ(Sent("tlm_room_close").size() - closes, signedIn ? 1u : 0u);
+    EXPECT_FALSE(a.session.hosting);
     ExitToMenu(a, "");
   }
 }
