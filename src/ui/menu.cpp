@@ -564,6 +564,17 @@ void PauseGameTab(App& a, float x0, float y, float width, float S) {
   }
 }
 
+// The room's owner among the players: this player when hosting, the host's own player when
+// joined (none for a dedicated host); -1 in a local match.
+int HostPlayerId(const App& a) {
+  int id = -1;
+  if (a.net == 1) id = a.world.localId;
+  else if (a.net == 2) id = a.session.hostId;
+  if (id < 0 || id >= kMaxPlayers) return -1;
+  const Player& p = a.world.players[id];
+  return p.active && !p.bot ? id : -1;
+}
+
 void PausePlayersTab(App& a, float x0, float y, float width, float S) {
   World& w = a.world;
   const float right = x0 + width;
@@ -583,7 +594,7 @@ void PausePlayersTab(App& a, float x0, float y, float width, float S) {
     std::snprintf(line, sizeof line, "%s%s", p.name, p.bot ? "  (bot)" : me ? "  (sen)" : "");
     const Color col = w.cfg.mode == 0 ? kTeamCol[p.team & 1] : Color{225, 228, 235, 255};
     Txt(line, x0, ry, 16 * S, col);
-    if (me && a.net == 1) Txt("[sahip]", x0 + TxtW(line, 16 * S) + 8 * S, ry + 3 * S, 12 * S, kAccent);
+    if (i == HostPlayerId(a)) Txt("[sahip]", x0 + TxtW(line, 16 * S) + 8 * S, ry + 3 * S, 12 * S, kAccent);
     std::snprintf(line, sizeof line, "%d", p.level);
     TxtR(line, right - 330 * S, ry, 16 * S, kWhite);
     std::snprintf(line, sizeof line, "%d / %d", p.kills, p.deaths);
@@ -691,7 +702,18 @@ void DrawPause(App& a, int w, int h, float S) {
   PanelGlass(p, 1);
   TxtC("Duraklatıldı", w / 2.0f, p.y + 14 * S, 30 * S, kWhite);
   std::string room = a.world.cfg.roomName;
-  if (a.net == 1) room += "   (oda sahibi sensin)";
+  if (a.net == 1) {
+    room += "   (oda sahibi sensin)";
+  } else if (a.net == 2) {
+    // A dedicated host has no player of its own, and then no name to give.
+    const int host = HostPlayerId(a);
+    if (host >= 0) {
+      const auto& name = a.world.players[host].name;
+      const void* end = std::memchr(name, 0, sizeof name);
+      const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - name) : sizeof name;
+      room += "   (oda sahibi: " + std::string(name, n) + ")";
+    }
+  }
   TxtC(room.c_str(), w / 2.0f, p.y + 50 * S, 14 * S, kGrey);
   static const char* const kTabs[4] = {"Oyun", "Oyuncular", "Oda ve Sohbet", "Ayarlar"};
   ms.pauseTab = Segmented(R(p.x + 24 * S, p.y + 78 * S, 752 * S, 34 * S), kTabs, 4, std::clamp(ms.pauseTab, 0, 3));
