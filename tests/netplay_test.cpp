@@ -1,8 +1,10 @@
 // Networked play end to end: two real game processes in windows of the test's X server,
-// one hosting its --play match (--host), the other joining it (--connect), talking UDP on
-// loopback (inside a network namespace of the test's own when run as root). Each window is
-// driven with xdotool as a player would drive it; what happened is read from the games'
-// logs and from the pictures they took with F12. Also a game joining the dedicated host.
+// one hosting its --play match (--host) or a room opened from its menus, the other joining
+// it (--connect), talking UDP on loopback inside a network namespace of the test's own (a
+// hosting game asks the router to forward its port, which must not leave the machine, so
+// these need root). Each window is driven with xdotool as a player would drive it; what
+// happened is read from the games' logs and from the pictures they took with F12. Also a
+// game joining the dedicated host.
 #include <gtest/gtest.h>
 
 #include "nettest.h"
@@ -39,10 +41,12 @@ pid_t StartScript(const std::string& script, const std::string& out, pid_t netns
   return SpawnChild({"/bin/sh", "-c", "exec " + script}, out, netnsOf);
 }
 
-// The game in `dir` with its working folder there (its F12 pictures land there).
-pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns) {
-  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec ./kestrune " + args + "\"", dir + "/out.txt", netnsOf,
-                     newNetns);
+// The game in `dir` with its working folder there (its F12 pictures land there); `env`
+// ("NAME=value ...") is added to its environment.
+pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns,
+                const std::string& env = "") {
+  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec env " + env + " ./kestrune " + args + "\"",
+                     dir + "/out.txt", netnsOf, newNetns);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -107,6 +111,10 @@ struct Window {
   bool Tick(int n = 1) {
     const int have = Count(ReadFile(log), "konumlar: yerel ");
     return WaitLog(log, "konumlar: yerel ", have + n, 240);
+  }
+  // A left click at window coordinates.
+  bool Click(int x, int y) const {
+    return Xdo(Find() + " mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y)) && Xdo("click 1");
   }
   // F12: a picture of the next frame; its path.
   std::string Picture() {
@@ -183,16 +191,19 @@ void StopGame(pid_t pid) {
 
 bool HaveDisplay() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
 
+constexpr const char* kHostNeedsNetns =
+    "a hosting game asks the router to forward its port: it runs only in a network namespace of "
+    "the test's own, which needs root";
+
 }  // namespace
 
 TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs an X server and xdotool";
+  if (!IsRoot()) GTEST_SKIP() << kHostNeedsNetns;
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  // As root the games get a network of their own with loopback only; otherwise plain
-  // loopback and a port that was free a moment ago.
-  const bool own = IsRoot();
-  const int port = own ? 27015 : FreeUdpPort();
-  ASSERT_GT(port, 0);
+  // The games get a network of their own with loopback only.
+  const bool own = true;
+  const int port = 27015;
   Window host, client;
   host.dir = TempDir("nethost");
   client.dir = TempDir("netclient");
@@ -297,6 +308,84 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   std::printf("host:   %s\nclient: %s\n", hlog.substr(hlog.rfind("oyuncular:")).substr(0, 80).c_str(),
               clog.substr(clog.rfind("oyuncular:")).substr(0, 80).c_str());
   EXPECT_NE(Count(clog, "durum: menu"), 0) << "the client was back in the menu at its end";
+}
+
+// A room opened the way a player opens one: "Oda Kur", a password typed into the setup's
+// masked box, "Odayı Aç ve Başla". A second game that brings the wrong password is turned
+// away with the host's own words; one with the right password joins and plays.
+TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X server and xdotool";
+  if (!IsRoot()) GTEST_SKIP() << kHostNeedsNetns;
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  Window host, wrong, right;
+  host.dir = TempDir("sharehost");
+  wrong.dir = TempDir("sharewrong");
+  right.dir = TempDir("shareright");
+  for (Window* w : {&host, &wrong, &right}) {
+    CopyGame(w->dir);
+    w->log = w->dir + "/kestrune_log.txt";
+  }
+  {
+    std::ofstream ini(host.dir + "/settings.ini");
+    ini << "teamSize=3\nbotSkill=0\nmode=0\nmap=0\n";
+  }
+  // 960 x 540, the smallest window a player can drag to (S = 0.75): the main menu first.
+  host.pid = StartGame(host.dir, "--screen 0 --size 960 540 --quality 0", 0, true);
+  ASSERT_GT(host.pid, 0);
+  ASSERT_TRUE(WaitLog(host.log, "kare 5 cizildi", 1, 300)) << ReadFile(host.log);
+  // Every step waits for pictures (frames drawn), so the slide-ins have settled.
+  const auto settle = [&](int frames) {
+    for (int i = 0; i < frames; i++) ASSERT_FALSE(host.Picture().empty()) << ReadFile(host.log);
+  };
+  settle(3);
+  ASSERT_TRUE(host.Click(180, 236));  // "Oda Kur (LAN / İnternet)"
+  settle(5);
+  const std::string setupPic = host.Picture();
+  ASSERT_TRUE(host.Click(460, 404));  // "Oda şifresi (boş = şifresiz)"
+  settle(1);
+  ASSERT_TRUE(host.Focus());
+  Xdo("type gizli");
+  settle(2);
+  const std::string typedPic = host.Picture();
+  ASSERT_TRUE(host.Click(810, 505));  // "Odayı Aç ve Başla"
+  ASSERT_TRUE(WaitLog(host.log, "oda acildi (port 27015, sifreli)", 1, 300)) << ReadFile(host.log);
+  ASSERT_TRUE(WaitLog(host.log, "sohbet satiri: Oda şifreli.", 1, 120)) << ReadFile(host.log);
+  EXPECT_EQ(ReadFile(host.dir + "/settings.ini").find("gizli"), std::string::npos) << "the password stays in memory";
+
+  // The wrong password: refused, and the joining player reads why.
+  wrong.pid = StartGame(wrong.dir, "--connect 127.0.0.1:27015 --size 640 360 --quality 0", host.pid, false,
+                        "KESTRUNE_ROOM_PASSWORD=yanlis");
+  ASSERT_GT(wrong.pid, 0);
+  ASSERT_TRUE(WaitLog(wrong.log, "baglanti kurulamadi: Şifre yanlış", 1, 300)) << ReadFile(wrong.log);
+  const std::string refusedPic = wrong.Picture();
+  StopGame(wrong.pid);
+  EXPECT_EQ(Count(ReadFile(host.log), "katildi (127.0.0.1)"), 0) << ReadFile(host.log);
+
+  // The right one: in the match, and both sides see two humans.
+  right.pid = StartGame(right.dir, "--connect 127.0.0.1:27015 --size 640 360 --quality 0 --keys 4", host.pid, false,
+                        "KESTRUNE_ROOM_PASSWORD=gizli");
+  ASSERT_GT(right.pid, 0);
+  ASSERT_TRUE(WaitLog(right.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(right.log);
+  ASSERT_TRUE(WaitLog(host.log, "katildi (127.0.0.1) -> id ", 1, 120)) << ReadFile(host.log);
+  ASSERT_TRUE(right.Tick(2));
+  ASSERT_TRUE(host.Tick(2));
+  EXPECT_EQ(LastPlaces(ReadFile(host.log)).humans.size(), 2u) << ReadFile(host.log);
+  EXPECT_EQ(LastPlaces(ReadFile(right.log)).humans.size(), 2u) << ReadFile(right.log);
+  const std::string joinedPic = right.Picture();
+  // The host's pause: one player connected, the port, the router's answer.
+  ASSERT_TRUE(host.Focus());
+  Xdo("key Escape");
+  ASSERT_TRUE(WaitLog(host.log, "duraklatildi", 1, 240)) << ReadFile(host.log);
+  settle(4);
+  const std::string pausePic = host.Picture();
+  std::printf("pictures: %s %s %s %s %s %s\n", setupPic.c_str(), typedPic.c_str(), refusedPic.c_str(),
+              joinedPic.c_str(), pausePic.c_str(), host.dir.c_str());
+  for (const std::string& pic : {setupPic, typedPic, refusedPic, joinedPic, pausePic})
+    EXPECT_GT(MeanBrightness(pic), 5) << pic;
+
+  StopGame(right.pid);
+  EXPECT_TRUE(WaitLog(host.log, "ayrildi", 1, 60)) << ReadFile(host.log);
+  StopGame(host.pid);
 }
 
 TEST(Netplay, TheGameJoinsTheDedicatedHost) {

@@ -280,6 +280,7 @@ void FrameLoop() {
     }
     if (g.toastT > 0) g.toastT -= dt;
     g_cloud.Pump();
+    NetplayHostFrame(g, now);
     if (g_cloud.gotBlob) OnSignedIn();
     if (g_cloud.tokenGone) {
       // The saved session has ended on the server: it is not offered again.
