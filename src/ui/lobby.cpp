@@ -116,16 +116,31 @@ void PumpJoin(App& a, double now) {
   }
 }
 
-// The first frame a screen is drawn after another: an old failure is no longer shown.
-void OnEnter(App& a, uint32_t& lastFrame) {
+// The first frame a screen is drawn after another: an old failure is no longer shown, and
+// the log says which screen opened.
+// `drawn` holds the UI frame of the last drawing plus one (0: never drawn). True on entry.
+bool OnEnter(App& a, uint32_t& drawn, const char* name) {
   const uint32_t frame = UiFrame();
-  if (frame != lastFrame + 1 && frame != lastFrame && a.session.state >= kClientFailed) {
-    a.session.state = kClientIdle;
+  // Drawn in the frame before (or twice in this one) is no entry.
+  const bool entering = drawn != frame && drawn != frame + 1;
+  if (entering) {
+    TraceLog(LOG_INFO, "Kestrune: lobi: %s ekrani", name);
+    if (a.session.state >= kClientFailed) a.session.state = kClientIdle;
   }
-  lastFrame = frame;
+  drawn = frame + 1;
+  return entering;
 }
 
-uint32_t g_lanFrame = 0;
+uint32_t g_lanFrame = 0, g_accountFrame = 0;
+
+// What a list shows, written to the log when it changes (for whoever reads a session's log;
+// names as drawn, so nothing another player sent reaches the log raw).
+void LogList(std::string& last, const char* what, const std::string& now) {
+  if (now == last) return;
+  last = now;
+  TraceLog(LOG_INFO, "Kestrune: lobi: %s:%s", what, now.c_str());
+}
+std::string g_lanLogged = "-", g_roomsLogged = "-", g_boardLogged = "-";
 
 int Clamp99(int v) { return std::clamp(v, 0, 99); }
 
@@ -220,13 +235,20 @@ void LobbyRow(Rectangle r, bool selected, bool hovered) {
 void DrawLan(App& a, int w, int h, float S, double now) {
   LobbyState& L = g_lobby;
   JoinPrompt& P = Prompt();
-  OnEnter(a, g_lanFrame);
+  OnEnter(a, g_lanFrame, "LAN");
   const bool connecting = a.session.state == kClientConnecting;
   const bool active = !connecting && !P.open;
   Heading(S, "LAN'a Katıl", "Aynı ağdaki odalar otomatik bulunur");
   if (!connecting) a.session.DiscoveryPump(now);
   const std::vector<LanRoom>& rooms = a.session.lanRooms;
   const int n = static_cast<int>(rooms.size());
+  {
+    std::string seen = " " + std::to_string(n);
+    for (const LanRoom& r : rooms)
+      seen += " | " + LobbyClean(std::string(r.name, strnlen(r.name, sizeof r.name)), 23) + " " +
+              IpToString(r.addr.ip) + ":" + std::to_string(r.addr.port) + (r.locked ? " sifreli" : "");
+    LogList(g_lanLogged, "LAN odalari", seen);
+  }
 
   const float t = std::min(880 * S, w - 112 * S);
   const float x = (w - t) / 2 + UiSlide(60 * S), y = 112 * S, right = x + t;
@@ -306,15 +328,23 @@ void DrawLan(App& a, int w, int h, float S, double now) {
 void DrawOnline(App& a, int w, int h, float S, double now) {
   LobbyState& L = g_lobby;
   JoinPrompt& P = Prompt();
-  const bool entering = UiFrame() != L.lastOnlineFrame + 1 && UiFrame() != L.lastOnlineFrame;
-  OnEnter(a, L.lastOnlineFrame);
-  if (entering) g_cloud.roomsTime = -100;  // a fresh list on every visit
+  if (OnEnter(a, L.lastOnlineFrame, "online odalar")) g_cloud.roomsTime = -100;  // a fresh list on every visit
   const bool connecting = a.session.state == kClientConnecting;
   const bool active = !connecting && !P.open;
   Heading(S, "Online Odalar", "İnternetteki arkadaşlarının odaları");
   if (!connecting && now - g_cloud.roomsTime > kRoomsRefreshGap) g_cloud.RefreshRooms();
   const std::vector<OnlineRoom>& rooms = g_cloud.rooms;
   const int n = static_cast<int>(rooms.size());
+  {
+    std::string seen = " " + std::to_string(n);
+    for (const OnlineRoom& r : rooms)
+      seen += " | " + LobbyClean(r.name, kRoomNameMax) + " (" + LobbyClean(r.host, 15) + ")" +
+              (r.locked ? " sifreli" : "") + (r.rid != 0 ? " rol" : "");
+    LogList(g_roomsLogged, "online odalar", seen);
+    std::string board;
+    for (const BoardRow& b : g_cloud.board) board += " " + LobbyClean(b.username, 15) + "/" + std::to_string(b.level);
+    LogList(g_boardLogged, "siralama", board);
+  }
 
   const float u = std::min(1040 * S, w - 112 * S);
   const float x = (w - u) / 2 + UiSlide(60 * S), y = 112 * S;
@@ -428,6 +458,7 @@ void DrawPwPrompt(App& a, int w, int h, float S) {
 
 void DrawAccount(App& a, int w, float S) {
   LobbyState& L = g_lobby;
+  OnEnter(a, g_accountFrame, "hesap");
   Heading(S, "Hesap", "İlerlemen her bilgisayarda seni bekler");
   // The last account's name is offered again.
   if (L.user[0] == 0 && !L.userFocus && !a.settings.user.empty())

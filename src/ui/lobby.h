@@ -30,7 +30,7 @@ struct LobbyState {
   char user[kAccountUserMax] = {};
   char pass[kAccountPassMax] = {};
   bool userFocus = false, passFocus = false;
-  uint32_t lastOnlineFrame = 0;  // the UI frame the room list was last drawn in
+  uint32_t lastOnlineFrame = 0;  // the UI frame the room list was last drawn in, plus one
 };
 LobbyState& Lobby();
 
