@@ -302,7 +302,8 @@ class LobbyWindow : public ::testing::Test {
     for (int i = 0; i < 20; i++) Frame(draw);
     BeginUiFrame(1.0f / 30, Color{24, 28, 36, 255});
     draw();
-    const std::string full = ShotDir() + "/full_" + std::to_string(getpid()) + ".png";
+    const std::string full =
+        ShotDir() + "/full_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
     Image img = ShootFrame(full);
     Image cut;
     cut.w = width;
