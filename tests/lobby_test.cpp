@@ -223,6 +223,27 @@ TEST(LobbyPrompt, KeepsItsOnlineRoomAcrossARefresh) {
   JoinSetNet(JoinNet{});
 }
 
+TEST(LobbyPrompt, LeavingTheLanScreenKeepsTheSocketOfAJoin) {
+  App& a = TheApp();
+  a.session.ClientDisconnect();
+  a.session.lan.broadcast = false;
+  a.session.port = 27019;  // nothing answers there
+  a.session.DiscoveryPump(NowSeconds());
+  ASSERT_TRUE(a.session.clientSock.IsOpen());
+  a.session.lanRooms.push_back(MakeLan("Oda", 0x7F000002u, 27015, false));
+  // Leaving while idle: the list and the socket go.
+  a.session.StopDiscovery();
+  EXPECT_TRUE(a.session.lanRooms.empty());
+  EXPECT_FALSE(a.session.clientSock.IsOpen());
+  // Leaving because a join from the list succeeded: the connection keeps its socket.
+  a.session.DiscoveryPump(NowSeconds());
+  ASSERT_TRUE(JoinAddr(a.session, JoinWho{}, MakeAddr(0x7F000002u, 27015), ""));
+  a.session.StopDiscovery();
+  EXPECT_TRUE(a.session.clientSock.IsOpen());
+  EXPECT_EQ(a.session.state, kClientConnecting);
+  a.session.ClientDisconnect();
+}
+
 // ---- The screens in a window ------------------------------------------------------------------
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
