@@ -9,7 +9,11 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 
+// The X server's own pointer is put there too: otherwise a late motion or enter event from
+// the display (a loaded machine delivers them whenever it gets to it) moves the UI's pointer
+// back to wherever the real one rests.
 inline void ScriptMouseMove(float x, float y) {
+  if (SDL_Window* win = SDL_GL_GetCurrentWindow()) SDL_WarpMouseInWindow(win, static_cast<int>(x), static_cast<int>(y));
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.x = static_cast<Sint32>(x);

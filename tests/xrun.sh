@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs a test program on a virtual X display of its own. Tests that type and click into a game
-# window with the X server's keyboard and mouse (xdotool) then share that keyboard and mouse
-# with nobody, and may run beside other tests.
+# Runs a test program on a virtual X display of its own and, as root, in a network of its own
+# with loopback only. Tests that type and click into a game window with the X server's keyboard
+# and mouse (xdotool) then share that keyboard and mouse with nobody, the rooms they open share
+# their ports with nobody, and they may run beside other tests.
 #   tests/xrun.sh PROGRAM [ARGS...]
 set -u
 numfile=$(mktemp) || exit 1
@@ -24,6 +25,9 @@ while [ ! -s "$numfile" ]; do
 done
 DISPLAY=":$(head -n 1 "$numfile")"
 export DISPLAY
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 && command -v ip >/dev/null 2>&1; then
+  set -- unshare -n sh -c 'ip link set lo up && exec "$@"' xrun "$@"
+fi
 "$@" &
 child=$!
 trap 'kill "$child" 2>/dev/null; wait "$child"; stop; exit 143' TERM
