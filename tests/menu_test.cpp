@@ -5,10 +5,12 @@
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -211,6 +213,13 @@ TEST_F(MenuWindow, SettingsAndPausePixels) {
 
 // ---- The game clicked through -----------------------------------------------------------------
 
+#ifdef _WIN32
+
+// The click-through drives the window with xdotool through the X server's pointer and keys.
+TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) { GTEST_SKIP() << "drives the game window with xdotool (X11)"; }
+
+#else
+
 std::string FreshCopy(const std::string& dir) {
   std::string exe = dir + "/kestrune";
   std::ifstream src(KES_GAME_EXE, std::ios::binary);
@@ -337,5 +346,7 @@ TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) {
   EXPECT_NE(log.find("durum: menu (ekran 0)"), std::string::npos) << log;
   EXPECT_NE(ReadFile(dir + "/settings.ini").find("mode=1"), std::string::npos);
 }
+
+#endif  // _WIN32
 
 }  // namespace
