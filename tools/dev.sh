@@ -106,7 +106,9 @@ build_windows() {
 
 # Runs the Windows tests through Wine inside a virtual X server, with a warm wineserver: a
 # test that started Wine's background services itself would hand them CTest's output pipe,
-# and CTest would wait for them. The Wine prefix lives in the build folder.
+# and CTest would wait for them. The Wine prefix lives in the build folder. A test under
+# Wine spends most of its time waiting on the wineserver and on process starts, not on the
+# processor, so four run per core.
 test_windows() {
   export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
@@ -115,7 +117,7 @@ test_windows() {
     wineserver -p
     trap "wineserver -k || true" EXIT
     wine cmd /c ver </dev/null >/dev/null 2>&1
-    ctest --test-dir build/windows --output-on-failure -j "$1" --timeout 600' _ "$jobs"
+    ctest --test-dir build/windows --output-on-failure -j "$1" --timeout 600' _ "$((jobs * 4))"
 }
 
 # The fuzz programs need clang's libFuzzer; this tree holds nothing else.
