@@ -113,7 +113,12 @@ test_windows() {
   export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -e
-    [ -d "$WINEPREFIX/drive_c" ] || wineboot -i </dev/null >/dev/null 2>&1
+    # A new prefix (a fresh clone has none): its wineserver must be gone before the
+    # persistent one starts, or "wineserver -p" finds it and fails.
+    if [ ! -d "$WINEPREFIX/drive_c" ]; then
+      wineboot -i </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
     wineserver -p
     trap "wineserver -k || true" EXIT
     wine cmd /c ver </dev/null >/dev/null 2>&1
