@@ -166,7 +166,7 @@ TEST_F(ClientTest, ConnectTimelineWithScanAndRelay) {
   std::vector<double> directAt, relayAt, scanAt[10];
   std::vector<Bytes> relayRaw;
   double failedAt = -1;
-  for (int i = 1; i <= 460 && failedAt < 0; i++) {
+  for (int i = 0; i <= 460 && failedAt < 0; i++) {
     g_fakeClock = start + i * 0.01;
     client.ClientPump(world, g_fakeClock);
     if (client.state == kClientFailed) failedAt = g_fakeClock - start;
@@ -180,7 +180,7 @@ TEST_F(ClientTest, ConnectTimelineWithScanAndRelay) {
 
   // Every 0.3 s from the first pump until the time-out of 4 s, then "Sunucu cevap vermedi".
   ASSERT_GE(directAt.size(), 13u);
-  EXPECT_NEAR(directAt.front(), 0.01, 1e-6);
+  EXPECT_NEAR(directAt.front(), 0.0, 1e-6);
   for (size_t i = 1; i < directAt.size(); i++) {
     EXPECT_GE(directAt[i] - directAt[i - 1], 0.3 - 1e-6);
     EXPECT_LE(directAt[i] - directAt[i - 1], 0.31 + 1e-6);
@@ -215,6 +215,29 @@ TEST_F(ClientTest, ConnectTimelineWithScanAndRelay) {
   client.ClientPump(world, g_fakeClock);
   Settle();
   EXPECT_EQ(ConnectRequestsOn(ports.direct), 0);
+}
+
+// The attempt's clock starts with its first request: a first frame that comes long after
+// Connect (shaders compiling on a loaded machine) still gets the whole time-out, and an answer
+// read in the frame that passes the time-out still counts.
+TEST_F(ClientTest, SlowFirstFrameStillGetsTheWholeTimeOut) {
+  UdpSocket room;
+  ASSERT_TRUE(room.Open(0, false));
+  const uint8_t skins[3] = {0, 1, 2};
+  ASSERT_TRUE(client.Connect(MakeAddr(kLoopbackIp, room.LocalPort()), "Ayse", skins, 1, kDirectTimeout, nullptr, ""));
+  const double start = g_fakeClock;
+  g_fakeClock = start + 7.5;
+  client.ClientPump(world, g_fakeClock);
+  Settle();
+  EXPECT_EQ(client.state, kClientConnecting) << client.status;
+  EXPECT_EQ(ConnectRequestsOn(room), 1);
+  g_fakeClock = start + 7.5 + 3.9;
+  client.ClientPump(world, g_fakeClock);
+  EXPECT_EQ(client.state, kClientConnecting);
+  g_fakeClock = start + 7.5 + 4.05;
+  client.ClientPump(world, g_fakeClock);
+  EXPECT_EQ(client.state, kClientFailed);
+  EXPECT_EQ(client.status, "Sunucu cevap vermedi");
 }
 
 TEST_F(ClientTest, CandidateTable) {

@@ -1,7 +1,8 @@
 // Tests of the front-end screens: the setup's rules as a table; each screen drawn in a real
-// window and read back at known pixels; and the game itself clicked through with real
-// pointer and key events (a setting changed and saved, a match set up and started, paused,
-// resumed and left).
+// window and read back at known pixels; a hosted room's way on and off the public list,
+// clicked in the setup and the pause against stand-ins for the backend, STUN and the router;
+// and the game itself clicked through with real pointer and key events (a setting changed
+// and saved, a match set up and started, paused, resumed and left).
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/netplay.h"
+#include "fakebackend.h"
+#include "fakerouter.h"
 #include "gfx/models.h"
 #include "gfx/render.h"
+#include "net/nat.h"
+#include "net/netlog.h"
+#include "net/wire.h"
+#include "online/cloud.h"
+#include "online/rooms.h"
 #include "pixeltest.h"
 #include "testutil.h"
 #include "uiscript.h"
@@ -209,6 +219,277 @@ TEST_F(MenuWindow, SettingsAndPausePixels) {
   const Color corner = pause.At(20, 20);
   EXPECT_LT(corner.r, 100) << ColorText(corner);
   EXPECT_TRUE(Orange(pause.At(kW / 2 - 170, 90 + 134 + 24))) << ColorText(pause.At(kW / 2 - 170, 248));
+}
+
+// ---- A hosted room on the public list --------------------------------------------------------
+
+// The world outside a hosting game, on loopback: the backend behind g_cloud (signed in as
+// "Ece"), a STUN server that calls this machine 203.0.113.50:41234, and a home router whose
+// NAT-PMP answers 300 ms late (so a publish right after the room opens finds no mapping yet).
+// The test runs in a scratch folder, where StartLocal writes settings.ini.
+class RoomOnline : public MenuWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    dir_ = TempDir("menu_room");
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    router_.pmpDelayMs = 300;
+    ASSERT_TRUE(router_.Start());
+    NatMapConfigure(router_.Config());
+    stun_.reset(new TinyStun(0xCB007132u, 41234));  // 203.0.113.50
+    StunSetServers({{"127.0.0.1", stun_->sock.LocalPort()}});
+    g_cloud.baseUrl = "http://127.0.0.1:9";
+    g_cloud.apiKey = "anahtar";
+    g_cloud.post = server_.Post();
+    g_cloud.loggedIn = true;
+    g_cloud.token = "tok";
+    g_cloud.user = "Ece";
+    NetLogSetSink([](int, const char*) {});
+  }
+  void TearDown() override {
+    if (app_ && app_->screen == kScreenGame) ExitToMenu(*app_, "");
+    server_.Open();
+    Settle(g_cloud);
+    g_cloud.published = false;
+    g_cloud.punches.clear();
+    g_cloud.loggedIn = false;
+    g_cloud.post = nullptr;
+    EXPECT_TRUE(NatMapShutdown(5000));
+    NatMapConfigure(NatConfig());
+    StunSetServers({});
+    NetLogSetSink(nullptr);
+    Menu() = MenuState();
+    EXPECT_EQ(chdir(oldCwd_), 0);
+  }
+  // A fresh game set up for a team match on Rafineri, four a side to 40, "Gece Odasi".
+  App& NewApp() {
+    app_.reset(new App);
+    App& a = *app_;
+    a.settings.setup.mode = kModeTdm;
+    a.settings.setup.teamSize = 4;
+    a.settings.setup.killLimit = 40;
+    std::snprintf(a.settings.setup.roomName, sizeof a.settings.setup.roomName, "Gece Odasi");
+    a.settings.map = 5;
+    a.cmd.port = 0;  // any free port
+    ResetBgWorld(a);
+    return a;
+  }
+  // The screen settled after its slide-in, then a click at (x, y) as the pointer makes it.
+  template <class F>
+  void Click(float x, float y, F&& draw) {
+    UiScreenChanged();
+    for (int i = 0; i < 30; i++) RunUiFrame(draw, 1.0f / 30);
+    ScriptMouseMove(x, y);
+    RunUiFrame(draw);
+    ScriptMouseButton(true, x, y);
+    RunUiFrame(draw);
+    ScriptMouseButton(false, x, y);
+    RunUiFrame(draw);
+  }
+  // A picture of the screen as it stands, kept in the build folder for looking at.
+  template <class F>
+  void Keep(const char* name, F&& draw) {
+    BeginUiFrame(1.0f / 60, kBg);
+    draw();
+    const std::string path = std::string(KES_BUILD_DIR) + "/menu_room_" + name + ".png";
+    EXPECT_TRUE(TakeScreenshot(path.c_str())) << path;
+    EndDrawing();
+  }
+  std::vector<FakeBackend::Request> Sent(const char* call) {
+    Settle(g_cloud);
+    return server_.To(call);
+  }
+  size_t RouterAsked() { return router_.Copy(router_.pmpRequests).size(); }
+  // The port the router was asked to forward (NAT-PMP's internal port) after its request
+  // number `from`; 0 for none.
+  uint16_t MappedPort(size_t from) {
+    for (int i = 0; i < 200; i++) {
+      const std::vector<std::vector<uint8_t>> asked = router_.Copy(router_.pmpRequests);
+      for (size_t k = from; k < asked.size(); k++)
+        if (asked[k].size() == 12 && asked[k][1] == 1) return static_cast<uint16_t>(asked[k][4] << 8 | asked[k][5]);
+      SleepMs(10);
+    }
+    return 0;
+  }
+
+  FakeBackend server_;
+  FakeRouter router_;
+  std::unique_ptr<TinyStun> stun_;
+  std::unique_ptr<App> app_;
+
+ private:
+  char oldCwd_[4096] = {};
+  std::string dir_;
+};
+
+bool ChatHas(const App& a, const std::string& text) {
+  for (const ChatLine& l : a.session.chat)
+    if (l.text == text) return true;
+  return false;
+}
+
+// At 1280 x 720 (S = 1): the setup's start button, and in the pause panel at (240, 90) the
+// tabs and the buttons of the "Oyun" column (Devam 224, Ayarlar 282, the status 340..388).
+constexpr float kStartX = 1084, kStartY = 673;
+constexpr float kPauseTab0X = 358, kPauseTab2X = 734, kPauseTabY = 185;
+
+TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
+  const struct {
+    const char* what;
+    bool hosting, signedIn, toggle, portTaken;
+    int publishes;
+  } rows[] = {
+      {"room, signed in, toggle on", true, true, true, false, 1},
+      {"room, toggle off", true, true, false, false, 0},
+      {"room, signed out (no toggle shown)", true, false, true, false, 0},
+      {"quick match", false, true, true, false, 0},
+      {"room on a port that is taken: the match stays local", true, true, true, true, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    // A room left a moment ago is still unmapping; a new one waits for that.
+    for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
+    App& a = NewApp();
+    MenuState& ms = Menu();
+    ms.hosting = r.hosting;
+    ms.publish = r.toggle;
+    std::snprintf(ms.password, sizeof ms.password, "gizli");
+    g_cloud.loggedIn = r.signedIn;
+    UdpSocket taker;
+    if (r.portTaken) {
+      ASSERT_TRUE(taker.Open(0, false));
+      a.cmd.port = taker.LocalPort();
+    }
+    const size_t before = Sent("tlm_room_publish").size();
+    const size_t routerBefore = RouterAsked();
+    Click(kStartX, kStartY, [&] { DrawSetup(a, kW, kH, 1); });
+    ASSERT_EQ(a.screen, kScreenGame);
+    ASSERT_EQ(a.net, r.hosting && !r.portTaken ? 1 : 0) << a.toast;
+    const auto sent = Sent("tlm_room_publish");
+    ASSERT_EQ(sent.size() - before, static_cast<size_t>(r.publishes));
+    if (r.portTaken) {
+      EXPECT_EQ(a.toast, "Port " + std::to_string(a.cmd.port) + " kullanılamıyor (başka bir oda açık olabilir)");
+    }
+    if (r.hosting && !r.portTaken) {
+      EXPECT_TRUE(ChatHas(a, "Oda şifreli."));
+      EXPECT_NE(a.session.roomHash, 0u);
+      EXPECT_EQ(MappedPort(routerBefore), a.session.hostSock.LocalPort()) << "the room's own socket is forwarded";
+    }
+    if (r.publishes) {
+      // The room as the setup made it; STUN's address, since the router had not answered yet.
+      const std::string& body = sent.back().body;
+      EXPECT_EQ(body.rfind(R"({"p_token":"tok","p_name":"Gece Odasi","p_map":5,"p_humans":1,"p_max":8,)"
+                           R"("p_kill_limit":40,"p_ip":"203.0.113.50","p_port":41234,"p_mode":0,"p_locked":true)",
+                           0),
+                0u)
+          << body;
+      EXPECT_EQ(body.find("p_relay"), std::string::npos) << "no relay set";
+      EXPECT_TRUE(g_cloud.published);
+      EXPECT_EQ(a.toast, "Oda internette yayında");
+    }
+    EXPECT_EQ(ReadFile("settings.ini").find("gizli"), std::string::npos) << "the password stays in memory";
+    const size_t closes = Sent("tlm_room_close").size();
+    ExitToMenu(a, "");
+    EXPECT_EQ(Sent("tlm_room_close").size() - closes, static_cast<size_t>(r.publishes)) << "a listed room is withdrawn";
+    EXPECT_FALSE(g_cloud.published);
+  }
+}
+
+TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedInAndWithdrawnAtExit) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+    for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
+    App& a = NewApp();
+    g_cloud.loggedIn = signedIn;
+    const size_t before = Sent("tlm_room_publish").size();
+    ASSERT_TRUE(MenuStartMatch(a));
+    ASSERT_EQ(a.net, 0) << "a quick match";
+    a.m.paused = true;
+    const auto pause = [&] { DrawPause(a, kW, kH, 1); };
+    Click(kPauseTab0X, kPauseTabY, pause);
+    Click(640, 364, pause);  // "Odayı LAN / internete aç", under "Ayarlar"
+    ASSERT_EQ(a.net, 1);
+    EXPECT_EQ(Sent("tlm_room_publish").size() - before, signedIn ? 1u : 0u);
+    EXPECT_EQ(a.toast, signedIn ? "Oda internette yayında" : "Oda LAN'a paylaşıldı");
+    EXPECT_FALSE(ChatHas(a, "Oda şifreli.")) << "no password was given";
+    // The program ends with the room open: off the list, then closed.
+    const size_t closes = Sent("tlm_room_close").size();
+    NetplayShutdown(a);
+    EXPECT_EQ(Sent("tlm_room_close").size() - closes, signedIn ? 1u : 0u);
+    EXPECT_FALSE(a.session.hosting);
+    ExitToMenu(a, "");
+  }
+}
+
+TEST_F(RoomOnline, ThePausePublishesRepublishesWithTheLockPunchesAndWithdraws) {
+  App& a = NewApp();
+  Menu().hosting = true;
+  ASSERT_TRUE(MenuStartMatch(a));
+  ASSERT_EQ(a.net, 1);
+  ASSERT_TRUE(Sent("tlm_room_publish").empty()) << "the toggle was off";
+  const uint16_t port = a.session.hostSock.LocalPort();
+  // The router's mapping is made by now: the list gets the router's address.
+  for (int i = 0; i < 500 && NatMapGet().state != kNatMapped; i++) SleepMs(10);
+  ASSERT_EQ(NatMapGet().state, kNatMapped);
+  a.m.paused = true;
+  const auto pause = [&] { DrawPause(a, kW, kH, 1); };
+  Click(kPauseTab0X, kPauseTabY, pause);
+  Keep("pause_unpublished", pause);
+  Click(640, 412, pause);  // "İnternette yayınla", under the status
+  auto sent = Sent("tlm_room_publish");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].body.find(R"("p_ip":"11.0.0.10","p_port":)" + std::to_string(port) + R"(,"p_mode":0,"p_locked":false)"),
+            std::string::npos)
+      << sent[0].body;
+  EXPECT_EQ(a.toast, "Oda internette yayında");
+
+  // A password typed in "Oda ve Sohbet" and applied: the room is offered again, locked.
+  Click(kPauseTab2X, kPauseTabY, pause);
+  Click(526, 531, pause);  // the password box
+  ScriptText("yeni");
+  RunUiFrame(pause);
+  Click(728, 531, pause);  // "Uygula"
+  sent = Sent("tlm_room_publish");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].body.find(R"("p_locked":true)"), std::string::npos) << sent[1].body;
+  EXPECT_TRUE(ChatHas(a, "Oda şifresi değiştirildi."));
+  EXPECT_EQ(a.toast, "Şifre uygulandı");
+  EXPECT_EQ(a.session.roomHash, PasswordHash("yeni"));
+
+  // A client's punch request comes with the next poll; the host probes its address.
+  UdpSocket client;
+  ASSERT_TRUE(client.Open(0, false));
+  server_.answer = [&](const FakeBackend::Request& q) {
+    if (q.url.find("tlm_room_poll") == std::string::npos) return FakeBackend::Answer(200, "null");
+    return FakeBackend::Answer(200, R"({"ok":true,"punch":[{"ip":"127.0.0.1","port":)" +
+                                        std::to_string(client.LocalPort()) + "}]}");
+  };
+  NetplayHostFrame(a, g_cloud.lastPoll + 1.0);
+  ASSERT_EQ(Sent("tlm_room_poll").size(), 1u);
+  NetplayHostFrame(a, g_cloud.lastPoll + 0.1);
+  EXPECT_TRUE(g_cloud.punches.empty());
+  int probes = 0;
+  for (int i = 0; i < 4; i++) {
+    Addr from;
+    uint8_t buf[64];
+    if (RecvWait(client, from, buf, sizeof buf, 2000) == 4 && std::memcmp(buf, kPunchProbe, 4) == 0 &&
+        from.port == port)
+      probes++;
+  }
+  EXPECT_EQ(probes, 4) << "four probes from the room's port to the client's";
+
+  // "Odadan Ayrıl" (below "Oda internette yayında"): off the list, the room closed.
+  Click(kPauseTab2X - 1, kPauseTabY, pause);
+  Keep("pause_room_locked", pause);
+  Click(kPauseTab0X, kPauseTabY, pause);
+  Keep("pause_published", pause);
+  Click(640, 452, pause);
+  ASSERT_TRUE(a.m.leave);
+  UpdateGameWith(a, FrameInput{}, 1.0f / 60, NowSeconds());
+  EXPECT_EQ(Sent("tlm_room_close").size(), 1u);
+  EXPECT_FALSE(g_cloud.published);
+  EXPECT_EQ(a.net, 0);
+  EXPECT_EQ(a.screen, kScreenMenu);
 }
 
 // ---- The game clicked through -----------------------------------------------------------------

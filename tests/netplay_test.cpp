@@ -1,10 +1,13 @@
 // Networked play end to end: two real game processes in windows of the test's X server,
-// one hosting its --play match (--host), the other joining it (--connect), talking UDP on
-// loopback (inside a network namespace of the test's own when run as root). Each window is
-// driven with xdotool as a player would drive it; what happened is read from the games'
-// logs and from the pictures they took with F12. Also a game joining the dedicated host.
+// one hosting its --play match (--host) or a room opened from its menus, the other joining
+// it (--connect), talking UDP on loopback inside a network namespace of the test's own (a
+// hosting game asks the router to forward its port, which must not leave the machine, so
+// these need root). Each window is driven with xdotool as a player would drive it; what
+// happened is read from the games' logs and from the pictures they took with F12. Also a
+// game joining the dedicated host.
 #include <gtest/gtest.h>
 
+#include "map/map.h"
 #include "nettest.h"
 #include "testutil.h"
 
@@ -21,9 +24,12 @@
 
 #ifdef _WIN32
 
-// Both cases start the games through /bin/sh and drive their windows with xdotool through
+// These cases start the games through /bin/sh and drive their windows with xdotool through
 // the X server's keyboard and mouse, which a Windows machine does not have.
 TEST(Netplay, TwoGameWindowsPlayOneMatch) { GTEST_SKIP() << "drives the game windows with xdotool (X11)"; }
+TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
+  GTEST_SKIP() << "drives the game windows with xdotool (X11)";
+}
 TEST(Netplay, TheGameJoinsTheDedicatedHost) { GTEST_SKIP() << "drives the game window with xdotool (X11)"; }
 
 #else
@@ -48,10 +54,12 @@ pid_t StartScript(const std::string& script, const std::string& out, pid_t netns
   return SpawnChild({"/bin/sh", "-c", "exec " + script}, out, netnsOf);
 }
 
-// The game in `dir` with its working folder there (its F12 pictures land there).
-pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns) {
-  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec ./kestrune " + args + "\"", dir + "/out.txt", netnsOf,
-                     newNetns);
+// The game in `dir` with its working folder there (its F12 pictures land there); `env`
+// ("NAME=value ...") is added to its environment.
+pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, bool newNetns,
+                const std::string& env = "") {
+  return StartScript("/bin/sh -c \"cd '" + dir + "' && exec env " + env + " ./kestrune " + args + "\"",
+                     dir + "/out.txt", netnsOf, newNetns);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -116,6 +124,10 @@ struct Window {
   bool Tick(int n = 1) {
     const int have = Count(ReadFile(log), "konumlar: yerel ");
     return WaitLog(log, "konumlar: yerel ", have + n, 240);
+  }
+  // A left click at window coordinates.
+  bool Click(int x, int y) const {
+    return Xdo(Find() + " mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y)) && Xdo("click 1");
   }
   // F12: a picture of the next frame; its path.
   std::string Picture() {
@@ -192,16 +204,46 @@ void StopGame(pid_t pid) {
 
 bool HaveDisplay() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
 
+// Starts w's game joining 127.0.0.1:27015 in the namespace of `ns` with `password`, and
+// waits for the host's answer: true once joined, false once refused (w.log says why). A join
+// that timed out got no answer at all (a machine too busy to draw the first frames within the
+// join's 4 s); that game is stopped and a new one started, three times at most.
+bool JoinRoom(Window& w, pid_t ns, const std::string& password, const std::string& args) {
+  for (int attempt = 0; attempt < 3; attempt++) {
+    std::remove(w.log.c_str());
+    w.shots = 0;
+    w.pid = StartGame(w.dir, "--connect 127.0.0.1:27015 --size 480 270 --quality 0 " + args, ns, false,
+                      "KESTRUNE_ROOM_PASSWORD=" + password);
+    EXPECT_GT(w.pid, 0);
+    const double end = WallSeconds() + 300;
+    while (WallSeconds() < end) {
+      const std::string log = ReadFile(w.log);
+      if (log.find("odaya katildi (") != std::string::npos) return true;
+      if (log.find("baglanti kurulamadi: Sunucu cevap vermedi") != std::string::npos) break;
+      if (log.find("baglanti kurulamadi: ") != std::string::npos) return false;
+      SleepMs(100);
+    }
+    std::printf("join %d timed out; again\n", attempt + 1);
+    StopGame(w.pid);
+    w.pid = -1;
+  }
+  ADD_FAILURE() << "the host never answered\n" << ReadFile(w.log);
+  return false;
+}
+
+constexpr const char* kHostNeedsNetns =
+    "a hosting game asks the router to forward its port: it runs only in a network namespace of "
+    "the test's own, which needs root";
+
 }  // namespace
 
 TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs an X server and xdotool";
+  if (!IsRoot()) GTEST_SKIP() << kHostNeedsNetns;
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  // As root the games get a network of their own with loopback only; otherwise plain
-  // loopback and a port that was free a moment ago.
-  const bool own = IsRoot();
-  const int port = own ? 27015 : FreeUdpPort();
-  ASSERT_GT(port, 0);
+  // The games get a network of their own with loopback only.
+  const bool own = true;
+  const int port = 27015;
   Window host, client;
   host.dir = TempDir("nethost");
   client.dir = TempDir("netclient");
@@ -209,17 +251,17 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   CopyGame(client.dir);
   host.log = host.dir + "/kestrune_log.txt";
   client.log = client.dir + "/kestrune_log.txt";
-  const std::string common = " --size 400 225 --quality 0 --mode 0 --map 0";
+  const std::string common = " --size 640 360 --quality 0 --mode 0 --map 2";
   // A small match of easy bots, so that the two players live long enough to be seen.
   {
     std::ofstream ini(host.dir + "/settings.ini");
     ini << "teamSize=3\nbotSkill=0\n";
   }
-  // The client's player walks and fires (held keys); the host's stands.
-  host.pid = StartGame(host.dir, "--play --host --port " + std::to_string(port) + common, 0, own);
+  // Both players walk (a held key) the way they look.
+  host.pid = StartGame(host.dir, "--play --host --keys 4 --port " + std::to_string(port) + common, 0, own);
   ASSERT_GT(host.pid, 0);
   ASSERT_TRUE(WaitLog(host.log, "oda acildi (port " + std::to_string(port) + ")", 1, 300)) << ReadFile(host.log);
-  client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 12" + common,
+  client.pid = StartGame(client.dir, "--connect 127.0.0.1:" + std::to_string(port) + " --keys 4" + common,
                          own ? host.pid : 0, false);
   ASSERT_GT(client.pid, 0);
   ASSERT_TRUE(WaitLog(client.log, "odaya katildi (Bağlandı", 1, 300)) << ReadFile(client.log);
@@ -253,32 +295,54 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   Xdo("key Return");
   ASSERT_TRUE(WaitLog(client.log, "sohbet satiri: Oyuncu: selamistemci", 1, 240)) << ReadFile(client.log);
 
-  // Pictures of each window looking at the other player while both live (walls may stand
-  // between them; the pictures are for looking at).
-  bool looked = false;
+  // Pictures of each window looking at the other player while both live, in plain sight of
+  // each other and close enough to be made out. Each walks the way it looks, so the two close
+  // in between attempts; the open ice field has sight lines between the two sides.
+  Map map;
+  map.Build(2);
+  bool looked = false, seen = false;
   std::string hostPic, clientPic;
-  // The client walks (held keys) the way it looks, towards the host, between attempts.
-  float apart = 1e9f;
+  float best = 1e9f;
+  int tries = 0;
+  const double lookStart = WallSeconds();
   // Bots may have one of them down at any moment, so a few more tries than one would think.
-  for (int attempt = 0; attempt < 10 && !looked; attempt++) {
+  for (int attempt = 0; attempt < 30 && !(seen && best < 25); attempt++) {
+    tries = attempt + 1;
     const bool hostLooks = host.LookAt(clientId);
     const bool clientLooks = client.LookAt(0);
     const Places now = LastPlaces(ReadFile(host.log));
     const Places::P* h = now.Find(0);
     const Places::P* c = now.Find(clientId);
-    const bool bothAlive = h && c && h->alive && c->alive;
-    if (h && c) apart = std::hypot(h->x - c->x, h->z - c->z);
+    if (!(hostLooks && clientLooks && h && c && h->alive && c->alive)) continue;
+    const float apart = std::hypot(h->x - c->x, h->z - c->z);
+    const bool sight = map.LineOfSight(Vec3{h->x, h->y + 1.5f, h->z}, Vec3{c->x, c->y + 1.5f, c->z});
+    // A picture in plain sight beats one behind a wall; a nearer one beats a farther one.
+    if (looked && (seen && !sight)) continue;
+    if (looked && sight == seen && apart >= best) continue;
     hostPic = host.Picture();
     clientPic = client.Picture();
-    looked = hostLooks && clientLooks && bothAlive;
+    looked = true;
+    seen = sight;
+    best = apart;
   }
-  std::printf("pictures %.1f m apart\n", apart);
+  std::printf("pictures %.1f m apart, %s (%d tries, %.0f s)\n", best, seen ? "in plain sight" : "a wall between",
+              tries, WallSeconds() - lookStart);
   EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;
   std::printf("pictures: %s %s\n", hostPic.c_str(), clientPic.c_str());
 
-  // Deaths happen (bots shoot back) and both sides count them alike: wait until someone died.
+  // The client fires (the left button held in its window) towards the host. The pointer is
+  // put over the client's window first, which the button goes to; then the view is turned back.
+  ASSERT_TRUE(client.Focus());
+  Xdo(client.Find() + " windowraise");
+  Xdo(client.Find() + " mousemove --window %1 320 180");
+  ASSERT_TRUE(client.LookAt(0));
+  ASSERT_TRUE(client.Focus());
+  Xdo("mousedown 1");
+
+  // Deaths happen (the client's fire, bots) and both sides count them alike: wait until
+  // someone died.
   const double until = WallSeconds() + 240;
   std::vector<std::pair<int, int>> hd;
   while (WallSeconds() < until) {
@@ -288,6 +352,7 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
     if (total > 0) break;
     SleepMs(500);
   }
+  Xdo("mouseup 1");
   ASSERT_TRUE(client.Tick(3));
   ASSERT_TRUE(host.Tick(1));
   // The client's held fire went to the host and came back as its own shots.
@@ -306,6 +371,80 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   std::printf("host:   %s\nclient: %s\n", hlog.substr(hlog.rfind("oyuncular:")).substr(0, 80).c_str(),
               clog.substr(clog.rfind("oyuncular:")).substr(0, 80).c_str());
   EXPECT_NE(Count(clog, "durum: menu"), 0) << "the client was back in the menu at its end";
+}
+
+// A room opened the way a player opens one: "Oda Kur", a password typed into the setup's
+// masked box, "Odayı Aç ve Başla". A second game that brings the wrong password is turned
+// away with the host's own words; one with the right password joins and plays.
+TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X server and xdotool";
+  if (!IsRoot()) GTEST_SKIP() << kHostNeedsNetns;
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  Window host, wrong, right;
+  host.dir = TempDir("sharehost");
+  wrong.dir = TempDir("sharewrong");
+  right.dir = TempDir("shareright");
+  for (Window* w : {&host, &wrong, &right}) {
+    CopyGame(w->dir);
+    w->log = w->dir + "/kestrune_log.txt";
+  }
+  {
+    std::ofstream ini(host.dir + "/settings.ini");
+    ini << "teamSize=3\nbotSkill=0\nmode=0\nmap=0\n";
+  }
+  // 960 x 540, the smallest window a player can drag to (S = 0.75): the main menu first.
+  host.pid = StartGame(host.dir, "--screen 0 --size 960 540 --quality 0", 0, true);
+  ASSERT_GT(host.pid, 0);
+  ASSERT_TRUE(WaitLog(host.log, "kare 5 cizildi", 1, 300)) << ReadFile(host.log);
+  // Every step waits for pictures (frames drawn), so the slide-ins have settled.
+  const auto settle = [&](int frames) {
+    for (int i = 0; i < frames; i++) ASSERT_FALSE(host.Picture().empty()) << ReadFile(host.log);
+  };
+  settle(3);
+  ASSERT_TRUE(host.Click(180, 236));  // "Oda Kur (LAN / İnternet)"
+  settle(5);
+  const std::string setupPic = host.Picture();
+  ASSERT_TRUE(host.Click(460, 404));  // "Oda şifresi (boş = şifresiz)"
+  settle(1);
+  ASSERT_TRUE(host.Focus());
+  Xdo("type gizli");
+  settle(2);
+  const std::string typedPic = host.Picture();
+  ASSERT_TRUE(host.Click(810, 505));  // "Odayı Aç ve Başla"
+  ASSERT_TRUE(WaitLog(host.log, "oda acildi (port 27015, sifreli)", 1, 300)) << ReadFile(host.log);
+  ASSERT_TRUE(WaitLog(host.log, "sohbet satiri: Oda şifreli.", 1, 120)) << ReadFile(host.log);
+  EXPECT_EQ(ReadFile(host.dir + "/settings.ini").find("gizli"), std::string::npos) << "the password stays in memory";
+
+  // The wrong password: refused, and the joining player reads why.
+  ASSERT_FALSE(JoinRoom(wrong, host.pid, "yanlis", ""));
+  ASSERT_TRUE(WaitLog(wrong.log, "baglanti kurulamadi: Şifre yanlış", 1, 1)) << ReadFile(wrong.log);
+  const std::string refusedPic = wrong.Picture();
+  StopGame(wrong.pid);
+  EXPECT_EQ(Count(ReadFile(host.log), "katildi (127.0.0.1)"), 0) << ReadFile(host.log);
+
+  // The right one: in the match, and both sides see two humans.
+  ASSERT_TRUE(JoinRoom(right, host.pid, "gizli", "--keys 4")) << ReadFile(right.log);
+  ASSERT_TRUE(WaitLog(right.log, "odaya katildi (Bağlandı", 1, 1)) << ReadFile(right.log);
+  ASSERT_TRUE(WaitLog(host.log, "katildi (127.0.0.1) -> id ", 1, 120)) << ReadFile(host.log);
+  ASSERT_TRUE(right.Tick(2));
+  ASSERT_TRUE(host.Tick(2));
+  EXPECT_EQ(LastPlaces(ReadFile(host.log)).humans.size(), 2u) << ReadFile(host.log);
+  EXPECT_EQ(LastPlaces(ReadFile(right.log)).humans.size(), 2u) << ReadFile(right.log);
+  const std::string joinedPic = right.Picture();
+  // The host's pause: one player connected, the port, the router's answer.
+  ASSERT_TRUE(host.Focus());
+  Xdo("key Escape");
+  ASSERT_TRUE(WaitLog(host.log, "duraklatildi", 1, 240)) << ReadFile(host.log);
+  settle(4);
+  const std::string pausePic = host.Picture();
+  std::printf("pictures: %s %s %s %s %s %s\n", setupPic.c_str(), typedPic.c_str(), refusedPic.c_str(),
+              joinedPic.c_str(), pausePic.c_str(), host.dir.c_str());
+  for (const std::string& pic : {setupPic, typedPic, refusedPic, joinedPic, pausePic})
+    EXPECT_GT(MeanBrightness(pic), 5) << pic;
+
+  StopGame(right.pid);
+  EXPECT_TRUE(WaitLog(host.log, "ayrildi", 1, 60)) << ReadFile(host.log);
+  StopGame(host.pid);
 }
 
 TEST(Netplay, TheGameJoinsTheDedicatedHost) {

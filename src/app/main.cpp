@@ -29,6 +29,7 @@
 #include "profile/profilestore.h"
 #include "sim/game.h"
 #include "ui/hub.h"
+#include "ui/lobby.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
 
@@ -123,6 +124,7 @@ void OnSignedIn() {
   g.settings.user = g_cloud.user.substr(0, 19);
   if (!g_cloud.user.empty()) g.settings.name = g_cloud.user.substr(0, 15);
   SaveSettings(g.settings);
+  AccountSignedIn();
   if (g.screen == kScreenAccount) g.screen = kScreenMenu;
   if (r.cloudUnreadable) ShowToast(g_cloud.msg, 8);
   else ShowToast("Hoş geldin, " + g_cloud.user, 4);
@@ -216,6 +218,9 @@ void DrawFrontEnd(int w, int h) {
     DrawBackdrop(w, h, UiClock(), 0.6f);
     if (g.screen == kScreenSetup) DrawSetup(g, w, h, S);
     else if (g.screen == kScreenSettings) DrawSettings(g, w, S);
+    else if (g.screen == kScreenLan) DrawLan(g, w, h, S, NowSeconds());
+    else if (g.screen == kScreenOnline) DrawOnline(g, w, h, S, NowSeconds());
+    else if (g.screen == kScreenAccount) DrawAccount(g, w, S);
     else DrawMissingScreen(g, w, h, S);
   }
   DrawTransitionVeil(w, h);
@@ -259,7 +264,9 @@ void FrameLoop() {
     }
     const double now = NowSeconds();
     UiBeginFrame(dt);
-    if (NetplayConnecting(g)) NetplayMenuFrame(g, now);
+    // A join from a lobby is pumped by the lobby, which shows its own overlay.
+    const bool lobbyJoin = g.screen == kScreenLan || g.screen == kScreenOnline;
+    if (NetplayConnecting(g) && !lobbyJoin) NetplayMenuFrame(g, now);
 
     if (g.screen == kScreenGame) {
       UpdateGame(g, dt, now);
@@ -273,6 +280,7 @@ void FrameLoop() {
     }
     if (g.toastT > 0) g.toastT -= dt;
     g_cloud.Pump();
+    NetplayHostFrame(g, now);
     if (g_cloud.gotBlob) OnSignedIn();
     if (g_cloud.tokenGone) {
       // The saved session has ended on the server: it is not offered again.
@@ -294,7 +302,7 @@ void FrameLoop() {
     } else {
       DrawMenuBackground(now);
       if (g.screen == kScreenHub) DrawHubScreen(dt);
-      else if (NetplayConnecting(g)) NetplayDrawStatus(g, sw, sh);
+      else if (NetplayConnecting(g) && !lobbyJoin) NetplayDrawStatus(g, sw, sh);
       else DrawFrontEnd(sw, sh);
     }
     DrawToast(dt);

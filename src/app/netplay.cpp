@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "net/nat.h"
 #include "net/netlog.h"
 #include "online/cloud.h"
+#include "online/rooms.h"
 #include "profile/profile.h"
+#include "ui/menu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -53,23 +56,57 @@ void NetplayInit(App& a) {
   NetLogSetSink(NetLogToTrace);
 }
 
-bool NetplayHost(App& a, int port) {
-  if (a.screen != kScreenGame || a.net != 0) return false;
+bool StartSharing(App& a, int port) {
+  if (a.net == 1) return true;
+  // A client's World is the host's replica: it cannot be offered to others.
+  if (a.net != 0 || a.screen != kScreenGame) return false;
   a.session.port = static_cast<uint16_t>(std::clamp(port, 0, 65535));
   if (!a.session.StartHost(a.world)) {
     TraceLog(LOG_WARNING, "Kestrune: oda acilamadi: %s", a.session.lastError.c_str());
-    ShowToast(a, "Oda açılamadı: " + a.session.lastError, 6);
+    ShowToast(a, a.session.lastError, 4);
     return false;
   }
   a.net = 1;
   g_hosted = true;
   ResetNetLogs(a);
+  MenuState& ms = Menu();
+  a.session.SetPassword(ms.password);
+  // The pause's password box starts from the room's own password.
+  static_assert(sizeof ms.pausePassword == sizeof ms.password, "the two boxes hold the same");
+  std::memcpy(ms.pausePassword, ms.password, sizeof ms.password);
+  ms.pausePassword[sizeof ms.pausePassword - 1] = 0;
   const int bound = a.session.hostSock.LocalPort();
-  TraceLog(LOG_INFO, "Kestrune: oda acildi (port %d)", bound);
+  NatMapStart(static_cast<uint16_t>(bound));
+  // Locked is what the session will enforce: a password of nothing but control bytes opens
+  // the room, so it is not called locked either.
+  if (a.session.roomHash != 0) a.session.SysChat("Oda şifreli.");
+  TraceLog(LOG_INFO, "Kestrune: oda acildi (port %d%s)", bound, a.session.roomHash != 0 ? ", sifreli" : "");
   char text[64];
   std::snprintf(text, sizeof text, "Oda açıldı (port %d)", bound);
   ShowToast(a, text, 4);
   return true;
+}
+
+bool NetplayHost(App& a, int port) {
+  if (a.screen != kScreenGame || a.net != 0) return false;
+  return StartSharing(a, port);
+}
+
+std::string PublishRoom(App& a) {
+  if (!g_cloud.loggedIn || a.net != 1) return std::string();
+  const std::string line = PublishOnline(g_cloud, a.session, a.world, a.settings.relay, a.session.roomHash != 0);
+  TraceLog(LOG_INFO, "Kestrune: oda yayini: %s", line.c_str());
+  if (!line.empty()) ShowToast(a, line, 4);
+  return line;
+}
+
+void NetplayHostFrame(App& a, double now) {
+  if (a.net == 1) RoomHostFrame(g_cloud, a.session, a.world, now);
+}
+
+std::string ConnectPassword() {
+  const char* p = std::getenv("KESTRUNE_ROOM_PASSWORD");
+  return p ? std::string(p) : std::string();
 }
 
 bool NetplayJoin(App& a, const std::string& text, int defaultPort) {
@@ -84,7 +121,8 @@ bool NetplayJoin(App& a, const std::string& text, int defaultPort) {
   const Profile& prof = a.store.prof;
   const std::string name = g_cloud.loggedIn && !g_cloud.user.empty() ? g_cloud.user : a.settings.name;
   const int level = LevelFromXp(prof.xp);
-  if (!a.session.Connect(addr, name.c_str(), prof.equippedSkin, level, kDirectTimeout, prof.equippedGun, "")) {
+  if (!a.session.Connect(addr, name.c_str(), prof.equippedSkin, level, kDirectTimeout, prof.equippedGun,
+                         ConnectPassword())) {
     TraceLog(LOG_WARNING, "Kestrune: baglanilamadi: %s", a.session.status.c_str());
     ShowToast(a, a.session.status, 6);
     return false;
@@ -192,6 +230,8 @@ void NetplayDrawStatus(const App& a, int width, int height) {
 }
 
 void NetplayShutdown(App& a) {
+  // Off the public list before the room closes, so nobody picks a room that is gone.
+  g_cloud.RoomClose();
   if (a.net == 1) a.session.StopHost(a.world);
   if (a.session.state == kClientConnecting || a.session.state == kClientConnected) a.session.ClientDisconnect();
   a.net = 0;

@@ -93,6 +93,7 @@ bool NetSession::Connect(const ConnectOpts& o, const char* name, const uint8_t* 
   status = "Bağlanılıyor...";
   connectStart = lastServerMsg = now;
   lastConnectSend = 0;
+  connectUnsent = true;
   haveSnap = haveWorld = haveEventSeq = lastAlive = false;
   snapTime = worldTime = 0;
   lastEventSeq = 0;
@@ -153,17 +154,17 @@ int NetSession::CandidateOf(const Addr& from) const {
 void NetSession::ClientPump(World& world, double now) {
   if (state != kClientConnecting && state != kClientConnected) return;
 
-  // 1. Connecting: ask every 0.3 s, and give up after the time-out.
-  if (state == kClientConnecting) {
-    if (now - lastConnectSend >= kConnectResend) {
-      lastConnectSend = now;
-      SendConnectRequest(now);
-    }
-    if (now - connectStart > connectTimeout) {
-      state = kClientFailed;
-      status = "Sunucu cevap vermedi";
-      return;
-    }
+  // 1. Connecting: ask every 0.3 s until the time-out.
+  bool first = false;
+  if (state == kClientConnecting && connectUnsent) {
+    connectUnsent = false;
+    connectStart = lastServerMsg = now;
+    first = true;
+  }
+  const bool late = state == kClientConnecting && now - connectStart > connectTimeout;
+  if (state == kClientConnecting && !late && (first || now - lastConnectSend >= kConnectResend)) {
+    lastConnectSend = now;
+    SendConnectRequest(now);
   }
 
   // 2. Everything that arrived, up to a bound.
@@ -176,7 +177,15 @@ void NetSession::ClientPump(World& world, double now) {
     HandleClientPacket(world, from, buf, n, now);
   }
 
-  // 3. A host that went silent.
+  // 3. Giving up: only after reading, so that an answer which came in while a slow frame
+  // (a shader compile, a loaded machine) held the loop still counts.
+  if (state == kClientConnecting && late) {
+    state = kClientFailed;
+    status = "Sunucu cevap vermedi";
+    return;
+  }
+
+  // 4. A host that went silent.
   if (state == kClientConnected && now - lastServerMsg > kServerSilence) {
     state = kClientEnded;
     status = "Bağlantı koptu";

@@ -593,3 +593,15 @@ void NetSession::PushChat(const std::string& name, const std::string& text, int 
 }
 
 void NetSession::SysChat(const std::string& text) { PushChat("", text, -1, false); }
+
+// ---- LAN discovery ------------------------------------------------------------------------------
+
+void NetSession::DiscoveryPump(double now) {
+  lan.port = port;
+  ::DiscoveryPump(lan, clientSock, now);
+}
+
+void NetSession::StopDiscovery() {
+  ::DiscoveryStop(lan);
+  if (state != kClientConnecting && state != kClientConnected) clientSock.Close();
+}

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "net/discovery.h"
 #include "net/netsock.h"
 #include "net/state.h"
 #include "net/wire.h"
@@ -236,6 +237,15 @@ class NetSession {
   // (its own line comes back with the host's broadcast).
   void SendChat(World& world, const std::string& text, bool teamOnly);
 
+  // ---- LAN discovery (the LAN screen) -------------------------------------------------------
+
+  // Once per frame while the LAN screen shows and no connection attempt runs: requests once
+  // a second through the client socket (opened when closed), replies into lanRooms, ageing.
+  void DiscoveryPump(double now);
+  // Leaving the LAN screen: empties lanRooms and closes the client socket, unless a
+  // connection is being attempted or running on it.
+  void StopDiscovery();
+
   // ---- Chat log, both sides ----------------------------------------------------------------
 
   void PushChat(const std::string& name, const std::string& text, int team, bool teamOnly);
@@ -278,6 +288,9 @@ class NetSession {
   std::vector<double> candDelay;  // seconds after the start at which each may first be used
   double connectTimeout = kDirectTimeout;
   double connectStart = 0, lastConnectSend = 0, lastServerMsg = 0;
+  // No connect request has gone out yet: the attempt's clock starts with the first one, so a
+  // slow first frame after Connect (shaders, a map being built) does not eat the time-out.
+  bool connectUnsent = false;
   uint32_t myHash = 0;
   char myName[16] = {};
   uint8_t mySkins[3] = {0, 1, 2};
@@ -298,6 +311,11 @@ class NetSession {
   bool roomLocked = false;
   float myPing = 0;  // milliseconds, from the roster
   ClientStats clientStats;
+
+  // ---- LAN discovery state -------------------------------------------------------------------
+
+  LanSearch lan;
+  std::vector<LanRoom>& lanRooms = lan.rooms;  // in order of discovery
 
   // ---- Chat log ----------------------------------------------------------------------------
 

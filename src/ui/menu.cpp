@@ -13,6 +13,7 @@
 #include "gfx/scene.h"
 #include "net/nat.h"
 #include "online/cloud.h"
+#include "online/rooms.h"
 #include "profile/profile.h"
 #include "profile/skins.h"
 #include "sim/guns.h"
@@ -123,10 +124,36 @@ void Heading(float S, const char* title, const char* subtitle) {
 
 bool MenuShareRoom(App& a) {
   if (a.net != 0) return a.net == 1;
-  if (!NetplayHost(a, a.cmd.port > 0 ? a.cmd.port : kGamePort)) return false;
-  a.session.SetPassword(Menu().password);
-  NatMapStart(a.session.hostSock.LocalPort());
+  if (!StartSharing(a, a.cmd.port)) return false;
+  ShowToast(a, "Oda LAN'a paylaşıldı", 4);
+  if (g_cloud.loggedIn) PublishRoom(a);
   return true;
+}
+
+bool MenuStartMatch(App& a) {
+  const MenuState& ms = Menu();
+  if (!StartLocal(a)) return false;
+  // A room that cannot open leaves the match local; the toast said why.
+  if (ms.hosting && StartSharing(a, a.cmd.port) && ms.publish && g_cloud.loggedIn) PublishRoom(a);
+  return true;
+}
+
+void MenuApplyPassword(App& a) {
+  if (a.net != 1) return;
+  MenuState& ms = Menu();
+  static_assert(sizeof ms.password == sizeof ms.pausePassword, "same size");
+  std::memcpy(ms.password, ms.pausePassword, sizeof ms.password);
+  ms.password[sizeof ms.password - 1] = 0;
+  a.session.SetPassword(ms.password);
+  const bool locked = a.session.roomHash != 0;
+  a.session.HostSysChat(a.world, locked ? "Oda şifresi değiştirildi." : "Oda şifresi kaldırıldı.");
+  // The public list shows the lock: a published room is offered again with it. A refusal
+  // (no address any more) is what the player needs to read; otherwise the password's line.
+  if (g_cloud.published) {
+    const std::string line = PublishRoom(a);
+    if (line != kRoomMsgPublished && line != kRoomMsgPublishedRelay) return;
+  }
+  ShowToast(a, locked ? "Şifre uygulandı" : "Şifre kaldırıldı", 4);
 }
 
 void DrawMenu(App& a, int w, int h, float S) {
@@ -359,7 +386,7 @@ void DrawSetup(App& a, int w, int h, float S) {
   }
   if (Button(R(panel.x + panel.width - 280 * S, by, 280 * S, 50 * S),
              ms.hosting ? "Odayı Aç ve Başla" : "Başlat", true, true)) {
-    if (StartLocal(a) && ms.hosting) MenuShareRoom(a);
+    MenuStartMatch(a);
   }
 }
 
@@ -499,28 +526,53 @@ void PauseGameTab(App& a, float x0, float y, float width, float S) {
       char ip[24];
       std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", n.extIp >> 24, (n.extIp >> 16) & 255, (n.extIp >> 8) & 255,
                     n.extIp & 255);
-      std::snprintf(line, sizeof line, "Ağ: port otomatik açıldı (%s)  %s:%d", n.detail.c_str(), ip, n.extPort);
+      // The method is named in the mapping's own status line; the detail is for errors.
+      const char* how = n.message.find("NAT-PMP") != std::string::npos ? "NAT-PMP"
+                        : n.message.find("UPnP") != std::string::npos  ? "UPnP"
+                                                                       : "";
+      std::snprintf(line, sizeof line, "Ağ: port otomatik açıldı (%s)  %s:%d", how, ip, n.extPort);
       nat = line;
     } else if (n.state == kNatWorking) {
       nat = "Ağ: router'da port açılıyor (UPnP / NAT-PMP)...";
     } else if (n.state == kNatFailed) {
       nat = "Ağ: router otomatik port açmadı - STUN / NAT delme / rol sunucusu kullanılacak";
+    } else {
+      nat = "Ağ: hazır";
     }
     if (nat) TxtC(nat, cx, y + 24 * S, 13 * S, kGrey);
     y += 48 * S;
+    if (g_cloud.loggedIn) {
+      if (g_cloud.published) {
+        TxtC("Oda internette yayında", cx, y + 8 * S, 16 * S, Color{120, 200, 255, 255});
+        y += 40 * S;
+      } else {
+        if (Button(R(bx, y, 380 * S, 48 * S), "İnternette yayınla", true, false)) PublishRoom(a);
+        y += 58 * S;
+      }
+    }
   } else if (a.net == 2) {
     std::snprintf(line, sizeof line, "Gecikme: %d ms%s", static_cast<int>(a.session.myPing + 0.5f), a.session.viaRelay ? "   (rol sunucusu)" : "");
     TxtC(line, cx, y, 16 * S, kGreen);
     y += 32 * S;
   } else {
-    if (Button(R(bx, y, 380 * S, 48 * S), "Odayı LAN / internete aç", true, false) && MenuShareRoom(a))
-      ShowToast(a, "Oda LAN'a paylaşıldı", 4);
+    if (Button(R(bx, y, 380 * S, 48 * S), "Odayı LAN / internete aç", true, false)) MenuShareRoom(a);
     y += 58 * S;
   }
   if (Button(R(bx, y, 380 * S, 48 * S), a.net != 0 ? "Odadan Ayrıl" : "Ana Menüye Dön", true, false)) {
     SaveSettings(a.settings);
     a.m.leave = true;
   }
+}
+
+// The room's owner among the players: this player when hosting, the host's own player when
+// joined (none for a dedicated host); -1 in a local match.
+int HostPlayerId(const App& a) {
+  int id = -1;
+  if (a.net == 1) id = a.world.localId;
+  else if (a.net == 2) id = a.session.hostId;
+  if (id < 0 || id >= kMaxPlayers) return -1;
+  const Player& p = a.world.players[id];
+  return p.active && !p.bot ? id : -1;
 }
 
 void PausePlayersTab(App& a, float x0, float y, float width, float S) {
@@ -542,7 +594,7 @@ void PausePlayersTab(App& a, float x0, float y, float width, float S) {
     std::snprintf(line, sizeof line, "%s%s", p.name, p.bot ? "  (bot)" : me ? "  (sen)" : "");
     const Color col = w.cfg.mode == 0 ? kTeamCol[p.team & 1] : Color{225, 228, 235, 255};
     Txt(line, x0, ry, 16 * S, col);
-    if (me && a.net == 1) Txt("[sahip]", x0 + TxtW(line, 16 * S) + 8 * S, ry + 3 * S, 12 * S, kAccent);
+    if (i == HostPlayerId(a)) Txt("[sahip]", x0 + TxtW(line, 16 * S) + 8 * S, ry + 3 * S, 12 * S, kAccent);
     std::snprintf(line, sizeof line, "%d", p.level);
     TxtR(line, right - 330 * S, ry, 16 * S, kWhite);
     std::snprintf(line, sizeof line, "%d / %d", p.kills, p.deaths);
@@ -598,17 +650,9 @@ void PauseRoomTab(App& a, float x0, float y, float width, float S) {
   Txt("Oda şifresi", x0, y + 8 * S, 15 * S, kGrey);
   TextBox(R(x0 + 120 * S, y, 260 * S, 34 * S), ms.pausePassword, sizeof ms.pausePassword, ms.pausePassFocus,
           "boş = şifresiz", true);
-  if (Button(R(x0 + 392 * S, y, 120 * S, 34 * S), "Uygula", a.net == 1, false)) {
-    static_assert(sizeof ms.password == sizeof ms.pausePassword, "same size");
-    std::memcpy(ms.password, ms.pausePassword, sizeof ms.password);
-    ms.password[sizeof ms.password - 1] = 0;
-    a.session.SetPassword(ms.password);
-    const bool locked = ms.password[0] != 0;
-    a.session.HostSysChat(a.world, locked ? "Oda şifresi değiştirildi." : "Oda şifresi kaldırıldı.");
-    ShowToast(a, locked ? "Şifre uygulandı" : "Şifre kaldırıldı", 4);
-  }
+  if (Button(R(x0 + 392 * S, y, 120 * S, 34 * S), "Uygula", a.net == 1, false)) MenuApplyPassword(a);
   if (a.net == 1) {
-    if (ms.password[0]) TxtR("Oda kilitli", x0 + width, y + 8 * S, 15 * S, Color{255, 190, 90, 255});
+    if (a.session.roomHash != 0) TxtR("Oda kilitli", x0 + width, y + 8 * S, 15 * S, Color{255, 190, 90, 255});
     else TxtR("Oda herkese açık", x0 + width, y + 8 * S, 15 * S, kGreen);
   } else {
     TxtR("(Önce odayı paylaş)", x0 + width, y + 8 * S, 15 * S, kGrey);
@@ -658,7 +702,18 @@ void DrawPause(App& a, int w, int h, float S) {
   PanelGlass(p, 1);
   TxtC("Duraklatıldı", w / 2.0f, p.y + 14 * S, 30 * S, kWhite);
   std::string room = a.world.cfg.roomName;
-  if (a.net == 1) room += "   (oda sahibi sensin)";
+  if (a.net == 1) {
+    room += "   (oda sahibi sensin)";
+  } else if (a.net == 2) {
+    // A dedicated host has no player of its own, and then no name to give.
+    const int host = HostPlayerId(a);
+    if (host >= 0) {
+      const auto& name = a.world.players[host].name;
+      const void* end = std::memchr(name, 0, sizeof name);
+      const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - name) : sizeof name;
+      room += "   (oda sahibi: " + std::string(name, n) + ")";
+    }
+  }
   TxtC(room.c_str(), w / 2.0f, p.y + 50 * S, 14 * S, kGrey);
   static const char* const kTabs[4] = {"Oyun", "Oyuncular", "Oda ve Sohbet", "Ayarlar"};
   ms.pauseTab = Segmented(R(p.x + 24 * S, p.y + 78 * S, 752 * S, 34 * S), kTabs, 4, std::clamp(ms.pauseTab, 0, 3));

@@ -55,6 +55,13 @@ void DrawSettings(App& a, int w, float S);
 void DrawPause(App& a, int w, int h, float S);
 // The screens 2, 5 and 6 until the lobby and account screens exist: their title and "Geri".
 void DrawMissingScreen(App& a, int w, int h, float S);
-// Opens the running local match as a room on this machine's network; false with a toast
-// when the port cannot be had.
+// The pause's "Odayı LAN / internete aç": opens the running local match as a room
+// (StartSharing on the --port port) and, signed in, publishes it. False with a toast when the
+// port cannot be had.
 bool MenuShareRoom(App& a);
+// The setup's start button: the local match and, when the setup was opened by "Oda Kur",
+// the room, published when signed in with "İnternette yayınla" on. False when no match began.
+bool MenuStartMatch(App& a);
+// The pause's "Uygula": the password box becomes the room's password, the players are told,
+// and a published room is offered again with its lock. Hosting only.
+void MenuApplyPassword(App& a);

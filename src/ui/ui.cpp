@@ -408,7 +408,7 @@ bool TextBox(Rectangle r, char* buffer, int capacity, bool& focused, const char*
     const float room = r.width - 24;
     const float wide = TxtW((shown + "|").c_str(), size);
     if (wide > room) tx -= wide - room;
-    if (static_cast<long long>(2 * GetTime()) % 2 == 1) shown += "|";
+    if (static_cast<long long>(2 * UiClock()) % 2 == 1) shown += "|";
     Txt(shown.c_str(), tx, ty, size, white);
   } else if (!shown.empty() || !hint) {
     Txt(shown.c_str(), tx, ty, size, white);
