@@ -305,8 +305,10 @@ class RoomOnline : public MenuWindow {
   uint16_t MappedPort(size_t from) {
     for (int i = 0; i < 200; i++) {
       const std::vector<std::vector<uint8_t>> asked = router_.Copy(router_.pmpRequests);
+      // A mapping, not the removal (lifetime 0) of the room before, which may arrive late.
       for (size_t k = from; k < asked.size(); k++)
-        if (asked[k].size() == 12 && asked[k][1] == 1) return static_cast<uint16_t>(asked[k][4] << 8 | asked[k][5]);
+        if (asked[k].size() == 12 && asked[k][1] == 1 && (asked[k][8] | asked[k][9] | asked[k][10] | asked[k][11]))
+          return static_cast<uint16_t>(asked[k][4] << 8 | asked[k][5]);
       SleepMs(10);
     }
     return 0;
