@@ -155,8 +155,9 @@ case "${1:-}" in
     # "test --package" also builds the Debian package and tries it in a fresh Debian
     # system (tests/package/chroot.sh, a few minutes). Without the option that one test
     # skips and the install tree is still checked. "test --windows" then also cross-builds
-    # the Windows programs and runs the same tests under Wine (the zip included); that stage
-    # takes longer than the Linux ones together, so it is asked for by name.
+    # the Windows programs and runs the same tests under Wine (the zip included); on a fresh
+    # machine that stage (dependencies and build from nothing, then the tests) takes about as
+    # long as the Linux ones together, more than CI's run has left, so it is asked for by name.
     with_package=0 with_windows=0
     for a in "$@"; do
       case "$a" in
