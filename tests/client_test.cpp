@@ -20,6 +20,7 @@
 #include "net/session.h"
 #include "net/state.h"
 #include "nettest.h"
+#include "testutil.h"
 #include "sim/physics.h"
 #include "wireclient.h"
 
@@ -947,6 +948,54 @@ double Figure(const std::string& text, const std::string& key) {
   return std::atof(text.c_str() + at + key.size());
 }
 
+#ifdef _WIN32
+
+// kestrune-host as a child on a free port of this machine's loopback, netclients beside it.
+struct HostChild {
+  Child child;
+  uint16_t port = 0;
+  std::string log = TempPath("host.log"), out = TempPath("host.txt");
+  std::vector<std::shared_ptr<Child>> clients;
+
+  bool Start(std::vector<std::string> options) {
+    port = FreeUdpPort();
+    std::remove(log.c_str());
+    std::vector<std::string> argv = {KES_HOST_EXE, "--log", log, "--port", std::to_string(port)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    child = StartChild(argv, {}, testing::TempDir(), out);
+    // Up once the room is open.
+    for (int i = 0; i < 600 && child.Running(); i++) {
+      if (Has(ReadAll(log), "oda acildi")) return true;
+      SleepMs(100);
+    }
+    return false;
+  }
+
+  // A netclient on the host's port.
+  std::shared_ptr<Child> Client(std::vector<std::string> options, const std::string& outPath) {
+    std::vector<std::string> argv = {KES_NETCLIENT_EXE, "--connect", "127.0.0.1:" + std::to_string(port)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    clients.push_back(std::make_shared<Child>(StartChild(argv, {}, testing::TempDir(), outPath)));
+    return clients.back();
+  }
+
+  ~HostChild() {
+    for (auto& c : clients) {
+      KillChild(*c);
+      WaitChild(*c, 10);
+    }
+    KillChild(child);
+    WaitChild(child, 10);
+  }
+};
+
+using ClientId = std::shared_ptr<Child>;
+
+// The exit status of a client, waiting up to ms; -1 when it had to be ended.
+int WaitExit(const ClientId& c, int ms) { return WaitChild(*c, ms / 1000.0); }
+
+#else
+
 // kestrune-host as a child: with root in a network namespace of its own with loopback up,
 // otherwise on a free port of this machine's loopback.
 struct HostChild {
@@ -997,6 +1046,8 @@ struct HostChild {
   ~HostChild() { StopChild(pid); }
 };
 
+using ClientId = pid_t;
+
 // The exit status of a child, waiting up to ms.
 int WaitExit(pid_t pid, int ms) {
   int status = 0;
@@ -1008,13 +1059,15 @@ int WaitExit(pid_t pid, int ms) {
   return -2;
 }
 
+#endif  // _WIN32
+
 }  // namespace
 
 TEST(ClientProgram, JoinsTheDedicatedHostChatsAndLeaves) {
   HostChild h;
   ASSERT_TRUE(h.Start({"--mode", "ffa", "--team-size", "3"})) << ReadAll(h.out);
   const std::string out = TempPath("client.txt");
-  const pid_t c = h.Client({"--seconds", "5", "--name", "Gezgin", "--say", "selam herkes"}, out);
+  const ClientId c = h.Client({"--seconds", "5", "--name", "Gezgin", "--say", "selam herkes"}, out);
   ASSERT_EQ(WaitExit(c, 30000), 0) << ReadAll(out);
   const std::string text = ReadAll(out);
   std::printf("%s", text.c_str());
@@ -1036,7 +1089,7 @@ TEST(ClientProgram, AMinuteThroughLossAndLatency) {
   HostChild h;
   ASSERT_TRUE(h.Start({"--mode", "ffa", "--team-size", "6", "--kill-limit", "1000"})) << ReadAll(h.out);
   const int losses[3] = {0, 5, 10};
-  pid_t pids[3];
+  ClientId pids[3];
   std::string outs[3];
   for (int i = 0; i < 3; i++) {
     outs[i] = TempPath("impaired" + std::to_string(losses[i]) + ".txt");

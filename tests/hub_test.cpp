@@ -6,7 +6,6 @@
 #include "ui/hub.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -419,14 +418,7 @@ TEST_F(HubWindow, BuyingAGunAndACaseThroughClicks) {
 std::string GameCopy(const char* tag, const Profile& start) {
   const std::string dir = TempDir(tag);
   if (dir.empty()) return "";
-  const std::string bytes = ReadFile(KES_GAME_EXE);
-  const std::string exe = dir + "/kestrune";
-  FILE* f = std::fopen(exe.c_str(), "wb");
-  if (!f) return "";
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  chmod(exe.c_str(), 0755);
-  if (bytes.empty() || !SaveProfile(dir + "/profile.dat", start)) return "";
+  if (!Exists(CopyProgram(KES_GAME_EXE, dir, "kestrune")) || !SaveProfile(dir + "/profile.dat", start)) return "";
   return dir;
 }
 
@@ -448,12 +440,15 @@ TEST(HubGame, HubOpenSpendsTheCaseSavesTheSkinAndRecordsTheSameReelEveryRun) {
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   // Both recordings at once; the first frame is not recorded, three are.
-  const std::string run =
-      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ./kestrune --size 640 360 "
-      "--hubopen 1 --frames 1 --rec 3 >/dev/null 2>&1";
-  const std::string cmd =
-      "(cd '" + a + "' && " + run + ") & (cd '" + b + "' && " + run + ") & wait";
-  std::system(cmd.c_str());
+  Child runs[2];
+  for (int i = 0; i < 2; i++) {
+    const std::string& dir = i == 0 ? a : b;
+    runs[i] = StartChild({dir + "/kestrune" + kExeSuffix, "--size", "640", "360", "--hubopen", "1", "--frames", "1",
+                          "--rec", "3"},
+                         {"SDL_AUDIODRIVER=dummy"}, dir, dir + "/out.txt");
+    ASSERT_TRUE(runs[i].Running()) << dir;
+  }
+  for (int i = 0; i < 2; i++) EXPECT_EQ(WaitChild(runs[i], 300), 0) << ReadFile((i == 0 ? a : b) + "/out.txt");
 
   Profile after[2];
   for (int i = 0; i < 2; i++) {

@@ -6,10 +6,12 @@
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -303,8 +305,10 @@ class RoomOnline : public MenuWindow {
   uint16_t MappedPort(size_t from) {
     for (int i = 0; i < 200; i++) {
       const std::vector<std::vector<uint8_t>> asked = router_.Copy(router_.pmpRequests);
+      // A mapping, not the removal (lifetime 0) of the room before, which may arrive late.
       for (size_t k = from; k < asked.size(); k++)
-        if (asked[k].size() == 12 && asked[k][1] == 1) return static_cast<uint16_t>(asked[k][4] << 8 | asked[k][5]);
+        if (asked[k].size() == 12 && asked[k][1] == 1 && (asked[k][8] | asked[k][9] | asked[k][10] | asked[k][11]))
+          return static_cast<uint16_t>(asked[k][4] << 8 | asked[k][5]);
       SleepMs(10);
     }
     return 0;
@@ -492,6 +496,13 @@ TEST_F(RoomOnline, ThePausePublishesRepublishesWithTheLockPunchesAndWithdraws) {
 
 // ---- The game clicked through -----------------------------------------------------------------
 
+#ifdef _WIN32
+
+// The click-through drives the window with xdotool through the X server's pointer and keys.
+TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) { GTEST_SKIP() << "drives the game window with xdotool (X11)"; }
+
+#else
+
 std::string FreshCopy(const std::string& dir) {
   std::string exe = dir + "/kestrune";
   std::ifstream src(KES_GAME_EXE, std::ios::binary);
@@ -618,5 +629,7 @@ TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) {
   EXPECT_NE(log.find("durum: menu (ekran 0)"), std::string::npos) << log;
   EXPECT_NE(ReadFile(dir + "/settings.ini").find("mode=1"), std::string::npos);
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -22,6 +22,18 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+
+// These cases start the games through /bin/sh and drive their windows with xdotool through
+// the X server's keyboard and mouse, which a Windows machine does not have.
+TEST(Netplay, TwoGameWindowsPlayOneMatch) { GTEST_SKIP() << "drives the game windows with xdotool (X11)"; }
+TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
+  GTEST_SKIP() << "drives the game windows with xdotool (X11)";
+}
+TEST(Netplay, TheGameJoinsTheDedicatedHost) { GTEST_SKIP() << "drives the game window with xdotool (X11)"; }
+
+#else
+
 namespace {
 
 std::string CopyGame(const std::string& dir) {
@@ -465,3 +477,5 @@ TEST(Netplay, TheGameJoinsTheDedicatedHost) {
   EXPECT_TRUE(WaitLog(hostLog, "ayrildi", 1, 30)) << ReadFile(hostLog);
   StopChild(host);
 }
+
+#endif  // _WIN32

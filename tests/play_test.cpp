@@ -5,15 +5,9 @@
 // options of a match: --play with --keys and --rec, and --help.
 #include <gtest/gtest.h>
 
-// The runs start the game as a child process and drive an X server: Linux only.
-#ifndef _WIN32
 #include "testutil.h"
 
-#include <signal.h>
 #include <stb_image.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -26,78 +20,15 @@
 
 namespace {
 
-std::string FreshCopy(const std::string& dir) {
-  std::string exe = dir + "/kestrune";
-  std::ifstream src(KES_GAME_EXE, std::ios::binary);
-  std::ofstream dst(exe, std::ios::binary);
-  dst << src.rdbuf();
-  dst.close();
-  chmod(exe.c_str(), 0755);
-  return exe;
+std::string FreshCopy(const std::string& dir) { return CopyProgram(KES_GAME_EXE, dir, "kestrune"); }
+
+// The game in cwd without sound; its output (and errors) go to out when named.
+Child Start(const std::vector<std::string>& argv, const std::string& cwd, const char* out = nullptr) {
+  return StartChild(argv, {"SDL_AUDIODRIVER=dummy"}, cwd, out ? out : "");
 }
 
-pid_t Start(const std::vector<std::string>& argv, const std::string& cwd, const char* out = nullptr) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    // The whole game's leak report is the system's GL and window libraries; the game's own
-    // modules are checked for leaks by their unit tests.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (out && !freopen(out, "w", stdout)) _exit(125);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int Wait(pid_t pid, double timeoutSec) {
-  auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeoutSec) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-// Waits until the log holds `what` at least `times` times.
-bool WaitLog(const std::string& log, const std::string& what, int times, double timeoutSec) {
-  auto start = std::chrono::steady_clock::now();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < timeoutSec) {
-    if (Count(ReadFile(log), what) >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Mean brightness of a picture (0..255), -1 when it does not load.
-double MeanBrightness(const std::string& path, int* w = nullptr, int* h = nullptr) {
-  int iw = 0, ih = 0, n = 0;
-  unsigned char* px = stbi_load(path.c_str(), &iw, &ih, &n, 3);
-  if (!px) return -1;
-  double sum = 0;
-  for (int i = 0; i < iw * ih * 3; i++) sum += px[i];
-  stbi_image_free(px);
-  if (w) *w = iw;
-  if (h) *h = ih;
-  return sum / (iw * ih * 3.0);
-}
+// The exit code, or -1 when the game had to be killed after the timeout.
+int Wait(Child& c, double timeoutSec) { return WaitChild(c, timeoutSec); }
 
 // The numbers after `key` in the last line that holds it.
 std::vector<float> Numbers(const std::string& log, const std::string& key, int count) {
@@ -115,6 +46,39 @@ std::vector<float> Numbers(const std::string& log, const std::string& key, int c
   return out;
 }
 
+#ifndef _WIN32
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// Waits until the log holds `what` at least `times` times.
+bool WaitLog(const std::string& log, const std::string& what, int times, double timeoutSec) {
+  auto start = std::chrono::steady_clock::now();
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < timeoutSec) {
+    if (Count(ReadFile(log), what) >= times) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Mean brightness of a picture (0..255), -1 when it does not load.
+double MeanBrightness(const std::string& path, int* w = nullptr, int* h = nullptr) {
+  int iw = 0, ih = 0, n = 0;
+  unsigned char* px = stbi_load(path.c_str(), &iw, &ih, &n, 3);
+  if (!px) return -1;
+  double sum = 0;
+  for (int i = 0; i < iw * ih * 3; i++) sum += px[i];
+  stbi_image_free(px);
+  if (w) *w = iw;
+  if (h) *h = ih;
+  return sum / (iw * ih * 3.0);
+}
+
+bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
 // The game keeps its own time in fixed steps and, on a slow machine, may draw one frame in
 // several seconds: every input is held until the game has drawn a frame with it (a
 // picture taken with F12 proves one was drawn).
@@ -127,7 +91,15 @@ struct Player {
   }
 };
 
+#endif  // _WIN32
+
 }  // namespace
+
+#ifdef _WIN32
+
+TEST(Play, KeyboardAndMouseDriveAMatch) { GTEST_SKIP() << "drives the game window with xdotool (X11)"; }
+
+#else
 
 TEST(Play, KeyboardAndMouseDriveAMatch) {
   if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null") != 0)
@@ -136,11 +108,11 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
   const std::string exe = FreshCopy(dir);
   // The easiest bots, so that the player usually lives through the script.
   std::ofstream(dir + "/settings.ini") << "botSkill=0\n";
-  const pid_t pid = Start({exe, "--play", "--map", "0", "--mode", "0", "--size", "640", "360"}, dir);
+  Child game = Start({exe, "--play", "--map", "0", "--mode", "0", "--size", "640", "360"}, dir);
   Player pl{dir + "/kestrune_log.txt"};
   ASSERT_TRUE(WaitLog(pl.log, "kare 5 cizildi", 1, 300)) << ReadFile(pl.log);
   // The window of this game (other tests may have windows on the same display).
-  const std::string find = "search --sync --all --pid " + std::to_string(pid) + " --name Kestrune";
+  const std::string find = "search --sync --all --pid " + std::to_string(game.pid) + " --name Kestrune";
   ASSERT_TRUE(Xdo(find));
   ASSERT_TRUE(Xdo(find + " windowfocus --sync"));
   ASSERT_TRUE(pl.Frame());
@@ -176,8 +148,8 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
   ASSERT_TRUE(pl.Frame());
   const std::string paused = dir + "/ekran_" + std::string(pl.shots < 10 ? "000" : "00") + std::to_string(pl.shots) + ".png";
 
-  kill(pid, SIGTERM);
-  ASSERT_EQ(Wait(pid, 120), 0);
+  AskChildToClose(game);
+  ASSERT_EQ(Wait(game, 120), 0);
   const std::string log = ReadFile(pl.log);
   const std::vector<float> start = Numbers(log, "oyuncu 0, konum ", 3);
   const std::vector<float> startYaw = Numbers(log, ", bakis ", 1);
@@ -210,6 +182,8 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
   EXPECT_LT(dark, lit * 0.75) << "the pause overlay darkens the match";
 }
 
+#endif  // _WIN32
+
 TEST(Play, HeldKeysAndARecordingOfAMatch) {
   // --keys 12 walks forward and fires from the first step (held keys stay held in the
   // pause that --act opens at frame 5); --rec runs on the loop's own clock, so two runs
@@ -218,10 +192,10 @@ TEST(Play, HeldKeysAndARecordingOfAMatch) {
   const std::string exe = FreshCopy(dir);
   std::string frames[2];
   for (int run = 0; run < 2; run++) {
-    const pid_t pid = Start({exe, "--play", "--map", "1", "--size", "320", "180", "--keys", "12", "--frames",
+    Child game = Start({exe, "--play", "--map", "1", "--size", "320", "180", "--keys", "12", "--frames",
                              "20", "--rec", "2", "--spin", "0.01", "--pitch", "-0.1", "--act", "5", "4"},
                             dir);
-    ASSERT_EQ(Wait(pid, 600), 0);
+    ASSERT_EQ(Wait(game, 600), 0);
     frames[run] = ReadFile(dir + "/f0002.png");
     ASSERT_FALSE(frames[run].empty());
   }
@@ -242,13 +216,11 @@ TEST(Play, HeldKeysAndARecordingOfAMatch) {
 TEST(Play, HelpListsTheOptionsAndExits) {
   const std::string dir = TempDir("help");
   const std::string exe = FreshCopy(dir);
-  const pid_t pid = Start({exe, "--help"}, dir, (dir + "/help.txt").c_str());
-  ASSERT_EQ(Wait(pid, 30), 0);
+  Child game = Start({exe, "--help"}, dir, (dir + "/help.txt").c_str());
+  ASSERT_EQ(Wait(game, 30), 0);
   const std::string text = ReadFile(dir + "/help.txt");
   for (const char* opt : {"--play", "--mode", "--map", "--act", "--keys", "--tp", "--slot", "--cam", "--rec",
                           "--spin", "--pitch", "--shot", "--frames", "--size"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
-  struct stat st;
-  EXPECT_NE(stat((dir + "/kestrune_log.txt").c_str(), &st), 0) << "no window, no log";
+  EXPECT_FALSE(Exists(dir + "/kestrune_log.txt")) << "no window, no log";
 }
-#endif  // _WIN32

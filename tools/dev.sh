@@ -106,16 +106,23 @@ build_windows() {
 
 # Runs the Windows tests through Wine inside a virtual X server, with a warm wineserver: a
 # test that started Wine's background services itself would hand them CTest's output pipe,
-# and CTest would wait for them. The Wine prefix lives in the build folder.
+# and CTest would wait for them. The Wine prefix lives in the build folder. A test under
+# Wine spends most of its time waiting on the wineserver and on process starts, not on the
+# processor, so four run per core.
 test_windows() {
   export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -e
-    [ -d "$WINEPREFIX/drive_c" ] || wineboot -i </dev/null >/dev/null 2>&1
+    # A new prefix (a fresh clone has none): its wineserver must be gone before the
+    # persistent one starts, or "wineserver -p" finds it and fails.
+    if [ ! -d "$WINEPREFIX/drive_c" ]; then
+      wineboot -i </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
     wineserver -p
     trap "wineserver -k || true" EXIT
     wine cmd /c ver </dev/null >/dev/null 2>&1
-    ctest --test-dir build/windows --output-on-failure -j "$1" --timeout 600' _ "$jobs"
+    ctest --test-dir build/windows --output-on-failure -j "$1" --timeout 600' _ "$((jobs * 4))"
 }
 
 # The fuzz programs need clang's libFuzzer; this tree holds nothing else.
@@ -148,8 +155,9 @@ case "${1:-}" in
     # "test --package" also builds the Debian package and tries it in a fresh Debian
     # system (tests/package/chroot.sh, a few minutes). Without the option that one test
     # skips and the install tree is still checked. "test --windows" then also cross-builds
-    # the Windows programs and runs the same tests under Wine (the zip included); that stage
-    # takes longer than the Linux ones together, so it is asked for by name.
+    # the Windows programs and runs the same tests under Wine (the zip included); on a fresh
+    # machine that stage (dependencies and build from nothing, then the tests) takes about as
+    # long as the Linux ones together, more than CI's run has left, so it is asked for by name.
     with_package=0 with_windows=0
     for a in "$@"; do
       case "$a" in
