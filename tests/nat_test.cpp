@@ -496,7 +496,9 @@ TEST(NatLifecycle, StartTwiceStopAndRestart) {
     NatMapConfigure(cfg);
     NatMapStart(27015);
     EXPECT_EQ(NatMapGet().state, kNatWorking);
-    EXPECT_EQ(NatMapGet().message, kNatTextStart);
+    // On a busy machine the worker may already be searching by the time this thread looks.
+    const std::string first = NatMapGet().message;
+    EXPECT_TRUE(first == kNatTextStart || first == kNatTextUpnp) << first;
     NatMapStart(27099);  // ignored: a worker runs
     ASSERT_EQ(WaitSettled().state, kNatMapped);
     EXPECT_EQ(r.CountHttp("GET "), 1) << "one worker";
