@@ -20,6 +20,7 @@
 
 #include "profile/profilefile.h"
 #include "profile/profilestore.h"
+#include "fakebackend.h"
 #include "testutil.h"
 
 #include <sstream>
@@ -66,99 +67,24 @@ int FileXp(const std::string& path) {
   return LoadProfile(path, p, err) ? static_cast<int>(p.xp) : -1;
 }
 
-// A stand-in for the backend: records every request and answers from a function, on the
-// worker's thread. `gate` holds answers back until opened.
-class FakeServer {
- public:
-  struct Request {
-    std::string url, key, body;
-    int timeoutMs = 0;
-  };
-
-  std::function<HttpResult(const Request&)> answer = [](const Request&) {
-    HttpResult r;
-    r.status = 200;
-    r.body = "{}";
-    return r;
-  };
-
-  CloudPost Post() {
-    return [this](const std::string& url, const std::string& key, const std::string& body, int ms) {
-      Request q{url, key, body, ms};
-      std::function<HttpResult(const Request&)> fn;
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        seen_.push_back(q);
-        fn = answer;
-        opened_.wait(lock, [this] { return open_; });
-      }
-      return fn(q);
-    };
-  }
-  void Hold() {
-    std::lock_guard<std::mutex> lock(mu_);
-    open_ = false;
-  }
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-  std::vector<Request> Seen() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return seen_;
-  }
-  // The requests made to one procedure.
-  std::vector<Request> To(const std::string& name) {
-    std::vector<Request> out;
-    for (const Request& r : Seen())
-      if (r.url.size() >= name.size() && r.url.compare(r.url.size() - name.size(), name.size(), name) == 0)
-        out.push_back(r);
-    return out;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable opened_;
-  bool open_ = true;
-  std::vector<Request> seen_;
-};
-
-HttpResult Answer(int status, const std::string& body) {
-  HttpResult r;
-  r.status = status;
-  r.body = body;
-  if (status == 0) r.error = "baglanti";
-  return r;
-}
-
-// Waits for every worker to finish, then delivers their answers.
-void Settle(Cloud& c) {
-  for (int i = 0; i < 3000 && CloudCallsRunning() > 0; i++)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_EQ(CloudCallsRunning(), 0);
-  c.Pump();
-}
-
 class CloudCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     c.baseUrl = "http://127.0.0.1:9";
     c.apiKey = "anahtar";
     c.post = server.Post();
+    server.answer = [](const FakeBackend::Request&) { return FakeBackend::Answer(200, "{}"); };
   }
   void TearDown() override { server.Open(); Settle(c); }
-  FakeServer server;
+  FakeBackend server;
   Cloud c;
 };
 
 }  // namespace
 
 TEST_F(CloudCalls, TwoSignInsInOneFrameSendOneRequest) {
-  server.answer = [](const FakeServer::Request&) {
-    return Answer(200, R"({"ok":true,"token":"t-1","username":"Ali_1","blob":"QUJD"})");
+  server.answer = [](const FakeBackend::Request&) {
+    return FakeBackend::Answer(200, R"({"ok":true,"token":"t-1","username":"Ali_1","blob":"QUJD"})");
   };
   server.Hold();
   c.Login("ali_1", "gi\"zli");
@@ -227,7 +153,7 @@ TEST_F(CloudCalls, AccountAnswers) {
     SCOPED_TRACE(r.what);
     c.Logout();
     c.tokenGone = false;
-    server.answer = [&r](const FakeServer::Request&) { return Answer(r.status, r.body); };
+    server.answer = [&r](const FakeBackend::Request&) { return FakeBackend::Answer(r.status, r.body); };
     if (r.resume) c.Resume("kayitli");
     else c.Login("ali", "gizli");
     Settle(c);
@@ -261,7 +187,7 @@ TEST_F(CloudCalls, QueueDeliversInOrderAndCountsRunningWorkers) {
   ASSERT_EQ(order.size(), 3u);
 
   // A 4xx body is never parsed: the callback sees null.
-  server.answer = [](const FakeServer::Request&) { return Answer(404, R"({"ok":true})"); };
+  server.answer = [](const FakeBackend::Request&) { return FakeBackend::Answer(404, R"({"ok":true})"); };
   bool ran = false;
   c.Call("tlm_x", "{}", [&ran](const HttpResult& r, const Json& j) {
     ran = true;
@@ -306,7 +232,7 @@ TEST_F(CloudCalls, CloudSave) {
   EXPECT_TRUE(Same(back, p));
 
   // A failed save is not reported; the next one is sent whole.
-  server.answer = [](const FakeServer::Request&) { return Answer(500, ""); };
+  server.answer = [](const FakeBackend::Request&) { return FakeBackend::Answer(500, ""); };
   c.SaveAsync(p);
   Settle(c);
   EXPECT_FALSE(c.saveBusy);
@@ -318,7 +244,7 @@ TEST_F(CloudCalls, CloudSave) {
     bool ok;
   };
   for (const Row& r : {Row{200, true}, Row{204, true}, Row{500, false}, Row{0, false}}) {
-    server.answer = [&r](const FakeServer::Request&) { return Answer(r.status, ""); };
+    server.answer = [&r](const FakeBackend::Request&) { return FakeBackend::Answer(r.status, ""); };
     EXPECT_EQ(c.SaveSync(p), r.ok) << r.status;
   }
   EXPECT_EQ(server.To("tlm_save").back().timeoutMs, 5000);
@@ -338,7 +264,7 @@ TEST_F(CloudCalls, SaveAtExitWaitsForTheSaveInFlight) {
   std::atomic<int> landed{0};
   std::vector<uint32_t> order;
   std::mutex orderMu;
-  server.answer = [&](const FakeServer::Request& q) {
+  server.answer = [&](const FakeBackend::Request& q) {
     // The earlier save is slow on the way; it must still land first.
     Json j;
     JsonParse(q.body, j);
@@ -346,7 +272,7 @@ TEST_F(CloudCalls, SaveAtExitWaitsForTheSaveInFlight) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::lock_guard<std::mutex> lock(orderMu);
     order.push_back(JsonInt<uint32_t>(j["p_xp"]));
-    return Answer(200, "");
+    return FakeBackend::Answer(200, "");
   };
   c.SaveAsync(WithXp(100));
   EXPECT_TRUE(c.SaveSync(WithXp(200)));
@@ -374,7 +300,7 @@ TEST_F(CloudCalls, Leaderboard) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    server.answer = [&r](const FakeServer::Request&) { return Answer(r.status, r.body); };
+    server.answer = [&r](const FakeBackend::Request&) { return FakeBackend::Answer(r.status, r.body); };
     c.LoadBoard();
     EXPECT_TRUE(c.boardBusy);
     c.LoadBoard();
@@ -391,7 +317,7 @@ TEST_F(CloudCalls, Leaderboard) {
   EXPECT_EQ(c.board[0].kills, 0);
 
   // Numbers are truncated and clamped into int.
-  server.answer = [&rows](const FakeServer::Request&) { return Answer(200, rows[0].body); };
+  server.answer = [&rows](const FakeBackend::Request&) { return FakeBackend::Answer(200, rows[0].body); };
   c.LoadBoard();
   Settle(c);
   ASSERT_EQ(c.board.size(), 2u);
@@ -478,7 +404,8 @@ class SignIn : public ::testing::Test {
     const fs::path dir = fs::path(root_) / name;
     fs::create_directories(dir);
     fs::current_path(dir);
-    server = std::make_unique<FakeServer>();
+    server = std::make_unique<FakeBackend>();
+    server->answer = [](const FakeBackend::Request&) { return FakeBackend::Answer(200, "{}"); };
     cloud = std::make_unique<Cloud>();
     cloud->baseUrl = "http://127.0.0.1:9";
     cloud->post = server->Post();
@@ -505,7 +432,7 @@ class SignIn : public ::testing::Test {
   }
   fs::path home_;
   std::string root_;
-  std::unique_ptr<FakeServer> server;
+  std::unique_ptr<FakeBackend> server;
   std::unique_ptr<Cloud> cloud;
   ProfileStore st;
 };

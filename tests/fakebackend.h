@@ -22,7 +22,7 @@
 class FakeBackend {
  public:
   struct Request {
-    std::string url, body;
+    std::string url, key, body;
     int timeoutMs = 0;
   };
   std::function<HttpResult(const Request&)> answer = [](const Request&) { return Answer(200, "null"); };
@@ -31,12 +31,13 @@ class FakeBackend {
     HttpResult r;
     r.status = status;
     r.body = body;
+    if (status == 0) r.error = "baglanti";  // as the HTTP client says it reached nobody
     return r;
   }
   CloudPost Post() {
-    return [this](const std::string& url, const std::string&, const std::string& body, int ms) {
+    return [this](const std::string& url, const std::string& key, const std::string& body, int ms) {
       std::function<HttpResult(const Request&)> fn;
-      Request q{url, body, ms};
+      Request q{url, key, body, ms};
       {
         std::unique_lock<std::mutex> lock(mu_);
         seen_.push_back(q);
@@ -57,10 +58,14 @@ class FakeBackend {
     }
     opened_.notify_all();
   }
-  std::vector<Request> To(const std::string& name) {
+  std::vector<Request> Seen() {
     std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+  }
+  // The requests made to one procedure.
+  std::vector<Request> To(const std::string& name) {
     std::vector<Request> out;
-    for (const Request& r : seen_)
+    for (const Request& r : Seen())
       if (r.url.size() >= name.size() && r.url.compare(r.url.size() - name.size(), name.size(), name) == 0)
         out.push_back(r);
     return out;

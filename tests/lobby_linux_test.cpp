@@ -4,7 +4,8 @@
 // signed-in host that opens a locked room from "Oda Kur" and puts it on the public list;
 // the other starts for the first time: the account screen opens, the player registers, the
 // LAN lobby finds the room on this machine, the online list shows it with the leaderboard
-// of both players, and the room is joined with its password. Root only.
+// of both players, and the room is joined with its password, through the online list and
+// then, after leaving it, from the LAN lobby. Root only.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,14 +33,6 @@ std::string CopyGame(const std::string& dir) {
   chmod(exe.c_str(), 0755);
   return exe;
 }
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
 
 // One game window: its folder, log and xdotool address. Every input is held until the game
 // has drawn frames with it (a picture taken with F12 proves a frame was drawn).
@@ -222,6 +215,21 @@ TEST(LobbyEndToEnd, RegisterFindJoinWithPasswordAndSeeTheLeaderboard) {
     EXPECT_NE(player.Log().find("Bağlandı (röle üzerinden)"), std::string::npos) << player.Log();
     ASSERT_TRUE(player.Frames(5));
     ASSERT_TRUE(player.Keep("joined"));
+
+    // Out through the pause ("Odadan Ayrıl") and in again from the LAN lobby: the row
+    // selected, clicked again, the password; this time straight to the host, no relay.
+    ASSERT_TRUE(player.Key("Escape"));
+    ASSERT_TRUE(player.Click(480, 297, true));  // "Odadan Ayrıl"
+    ASSERT_TRUE(host.WaitLog("ayrildi", 1, 60)) << host.Log();  // the host saw the player go
+    ASSERT_TRUE(player.Click(183, 279, true));  // "LAN'a Katıl"
+    ASSERT_TRUE(player.WaitLog("lobi: LAN odalari: 1 | ", 2, 60)) << player.Log();
+    ASSERT_TRUE(player.Click(300, 120));
+    ASSERT_TRUE(player.Click(300, 120));
+    ASSERT_TRUE(player.Type("kilit1"));
+    ASSERT_TRUE(player.Key("Return"));
+    ASSERT_TRUE(player.WaitLog("odaya katildi (Bağlandı,", 1, 120)) << player.Log();
+    ASSERT_TRUE(player.Frames(5));
+    ASSERT_TRUE(player.Keep("joined_lan"));
 
     player.Stop();
     host.Stop();

@@ -542,23 +542,6 @@ int Wait(pid_t pid, double timeoutSec) {
   }
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-bool WaitLog(const std::string& log, const std::string& what, int times, double timeoutSec) {
-  auto start = std::chrono::steady_clock::now();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < timeoutSec) {
-    if (Count(ReadFile(log), what) >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Every input is held until the game has drawn frames with it (a picture taken with F12
 // proves a frame was drawn); a screen change waits out its slide-in.
 struct Driver {

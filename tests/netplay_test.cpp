@@ -62,23 +62,6 @@ pid_t StartGame(const std::string& dir, const std::string& args, pid_t netnsOf, 
                      dir + "/out.txt", netnsOf, newNetns);
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-bool WaitLog(const std::string& log, const std::string& what, int times, double seconds) {
-  const double end = WallSeconds() + seconds;
-  while (WallSeconds() < end) {
-    if (Count(ReadFile(log), what) >= times) return true;
-    SleepMs(100);
-  }
-  return false;
-}
-
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The last "konumlar" line of a log: the own id and view, and each human's place.
 struct Places {
   int local = -1;

@@ -48,22 +48,6 @@ std::vector<float> Numbers(const std::string& log, const std::string& key, int c
 
 #ifndef _WIN32
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-// Waits until the log holds `what` at least `times` times.
-bool WaitLog(const std::string& log, const std::string& what, int times, double timeoutSec) {
-  auto start = std::chrono::steady_clock::now();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < timeoutSec) {
-    if (Count(ReadFile(log), what) >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // Mean brightness of a picture (0..255), -1 when it does not load.
 double MeanBrightness(const std::string& path, int* w = nullptr, int* h = nullptr) {
   int iw = 0, ih = 0, n = 0;
@@ -76,8 +60,6 @@ double MeanBrightness(const std::string& path, int* w = nullptr, int* h = nullpt
   if (h) *h = ih;
   return sum / (iw * ih * 3.0);
 }
-
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The game keeps its own time in fixed steps and, on a slow machine, may draw one frame in
 // several seconds: every input is held until the game has drawn a frame with it (a

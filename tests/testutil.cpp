@@ -56,6 +56,24 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::u8path(path), ec);
 }
 
+int Count(const std::string& text, const std::string& what) {
+  if (what.empty()) return 0;
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+bool WaitLog(const std::string& path, const std::string& what, int times, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Count(ReadFile(path), what) >= times) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Count(ReadFile(path), what) >= times;
+}
+
+bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
 namespace {
 // Copies over an existing file. Removed first: MinGW's copy_file refuses an existing target
 // even when told to overwrite it.

@@ -23,6 +23,13 @@ std::string TempDir(const char* tag);
 // A whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// How often `what` occurs in `text`.
+int Count(const std::string& text, const std::string& what);
+// Waits until the file at `path` (a program's log) holds `what` at least `times` times;
+// false when `seconds` pass first.
+bool WaitLog(const std::string& path, const std::string& what, int times, double seconds);
+// Runs xdotool with `args` on the test's X display, its output dropped; true when it worked.
+bool Xdo(const std::string& args);
 // Sets (or with an empty value removes) an environment variable of this process.
 void SetEnv(const std::string& name, const std::string& value);
 // The running test program's own path, for tests that start it again as a helper.

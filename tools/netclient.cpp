@@ -121,6 +121,11 @@ int main(int argc, char** argv) {
   // respawn counts a death, and either may rightly appear somewhere else.
   uint8_t botBefore[kMaxPlayers] = {};
   int deathsBefore[kMaxPlayers] = {};
+  // When the slot last changed hands (bot flag or name). The roster that names a newcomer
+  // may come a few snapshots before the first snapshot that places it, so the first steps
+  // of a new occupant are its arrival, not a jump.
+  std::string nameBefore[kMaxPlayers];
+  double occupantSince[kMaxPlayers] = {};
   int teleports = 0;
   float maxRemoteStep = 0;
   uint64_t shots = 0, hits = 0, kills = 0;
@@ -192,7 +197,12 @@ int main(int argc, char** argv) {
         const Player& p = world.players[i];
         const bool alive = p.active && p.alive && i != world.localId;
         const Vec3 drawn = DrawnPos(p.prevPos, p.curPos, p.tickTime, p.tickDt, now);
-        if (alive && aliveBefore[i] && p.vehicle < 0 && p.bot == botBefore[i] && p.deaths == deathsBefore[i]) {
+        const void* nul = std::memchr(p.name, 0, sizeof p.name);
+        const std::string name(p.name, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p.name) : sizeof p.name);
+        if (p.bot != botBefore[i] || name != nameBefore[i]) occupantSince[i] = t;
+        const bool settled = t - occupantSince[i] >= 1.0;
+        if (alive && aliveBefore[i] && settled && p.vehicle < 0 && p.bot == botBefore[i] &&
+            p.deaths == deathsBefore[i]) {
           const float step = HStep(drawn, drawnBefore[i]);
           maxRemoteStep = std::max(maxRemoteStep, step);
           if (step > 2.0f) {
@@ -208,6 +218,7 @@ int main(int argc, char** argv) {
         drawnBefore[i] = drawn;
         botBefore[i] = p.bot;
         deathsBefore[i] = p.deaths;
+        nameBefore[i] = name;
       }
       // What the host registered for this player.
       if (world.history.size() < historySeen) historySeen = 0;
