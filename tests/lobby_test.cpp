@@ -367,7 +367,11 @@ TEST_F(LobbyWindow, LanAddressEntryAndConnecting) {
   EXPECT_EQ(a.toast, "Geçersiz IP adresi");
   EXPECT_EQ(a.session.state, kClientIdle);
 
-  // Without a port: 27015. The attempt darkens the screen and only "İptal" works.
+  // Without a port: 27015. The attempt darkens the screen and only "İptal" works. The clock
+  // stands still meanwhile: a slow frame (a loaded machine, Wine) must not end the attempt
+  // by its time-out before "İptal" is pressed.
+  const double clockBefore = g_fakeClock;
+  g_fakeClock = NowSeconds();
   std::snprintf(Lobby().addr, kAddrTextMax, "127.0.0.1");
   a.session.port = 27019;  // nothing of the test's search answers there
   Click(draw, right - 80, by);
@@ -377,6 +381,7 @@ TEST_F(LobbyWindow, LanAddressEntryAndConnecting) {
   EXPECT_LT(busy.At(20, 200).r, empty.At(20, 200).r);
   Click(draw, kW / 2.0f, kH / 2.0f + 82);  // "İptal"
   EXPECT_EQ(a.session.state, kClientIdle);
+  g_fakeClock = clockBefore;
 
   // "Şifreli bağlan" asks for the password first and keeps the address it was given.
   std::snprintf(Lobby().addr, kAddrTextMax, "127.0.0.1:27016");
