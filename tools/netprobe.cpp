@@ -47,7 +47,7 @@ int Usage() {
   return 2;
 }
 
-// Takes "--impair SPEC" out of the arguments.
+// Takes "--impair TEXT" out of the arguments.
 bool TakeImpair(std::vector<std::string>& args, NetImpair& cfg) {
   for (size_t i = 0; i + 1 < args.size(); i++) {
     if (args[i] != "--impair") continue;
