@@ -27,6 +27,7 @@
 #include "online/json.h"
 #include "profile/profile.h"
 #include "profile/profilefile.h"
+#include "lab_backend.h"
 #include "rpc.h"
 #include "testutil.h"
 
@@ -37,38 +38,6 @@ const bool g_init = [] {
   signal(SIGPIPE, SIG_IGN);
   return true;
 }();
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; its standard output, and its exit status in `status`.
-std::string Run(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string EnvValue(const std::string& text, const std::string& name) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
-      return line.substr(name.size() + 2, line.size() - name.size() - 3);
-  }
-  return "";
-}
 
 std::string Base64(const std::vector<uint8_t>& b) {
   static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -104,20 +73,20 @@ class LocalBackend {
   // test skips; anything else is a failure) with its output in `why`.
   int Start(bool tls, std::string& why) {
     dir_ = TempDir("backend");
-    const std::string cmd = "KES_GATEWAY=" + Quote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
-                            " bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") +
-                            " start " + Quote(dir_) + " --port 0" + (tls ? " --tls" : "") + " 2>&1";
+    const std::string cmd = "KES_GATEWAY=" + LabQuote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
+                            " bash " + LabQuote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") +
+                            " start " + LabQuote(dir_) + " --port 0" + (tls ? " --tls" : "") + " 2>&1";
     int status = 0;
-    const std::string out = Run(cmd, status);
+    const std::string out = LabShell(cmd, status);
     started_ = true;
     if (status != 0) {
       why = out;
       return status;
     }
     const std::string env = ReadFile(dir_ + "/backend.env");
-    url_ = EnvValue(env, "URL");
-    key_ = EnvValue(env, "KEY");
-    ca_ = EnvValue(env, "CA");
+    url_ = LabEnvValue(env, "URL");
+    key_ = LabEnvValue(env, "KEY");
+    ca_ = LabEnvValue(env, "CA");
     why = url_.empty() ? "no URL in backend.env:\n" + env : "";
     return url_.empty() ? 1 : 0;
   }
@@ -133,7 +102,7 @@ class LocalBackend {
     }
     log = ReadFile(dir_ + "/gateway.log");
     int status = 0;
-    Run("bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " stop " + Quote(dir_) + " 2>&1",
+    LabShell("bash " + LabQuote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " stop " + LabQuote(dir_) + " 2>&1",
         status);
     // A start that failed early leaves a folder the helper does not call its own.
     std::error_code ec;
@@ -160,8 +129,8 @@ class LocalBackend {
   std::string Sql(const std::string& sql) const {
     int status = 0;
     const std::string out =
-        Run("bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " psql " + Quote(dir_) +
-                " -At -c " + Quote(sql) + " 2>&1",
+        LabShell("bash " + LabQuote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " psql " + LabQuote(dir_) +
+                " -At -c " + LabQuote(sql) + " 2>&1",
             status);
     EXPECT_EQ(status, 0) << sql << "\n" << out;
     return out.size() && out.back() == '\n' ? out.substr(0, out.size() - 1) : out;
@@ -170,8 +139,8 @@ class LocalBackend {
   // Two statements in one session, as the superuser; the exit status and all output.
   int SqlStatus(const std::string& first, const std::string& second, std::string& out) const {
     int status = 0;
-    out = Run("bash " + Quote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " psql " + Quote(dir_) +
-                  " -At -c " + Quote(first) + " -c " + Quote(second) + " 2>&1",
+    out = LabShell("bash " + LabQuote(std::string(KES_SOURCE_DIR) + "/server/local-backend.sh") + " psql " + LabQuote(dir_) +
+                  " -At -c " + LabQuote(first) + " -c " + LabQuote(second) + " 2>&1",
               status);
     return status;
   }

@@ -30,6 +30,8 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
+
+#include "lab_backend.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -555,36 +557,6 @@ const bool g_curlReady = [] {
 }();
 
 #ifndef _WIN32
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
-
-std::string Shell(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string EnvValue(const std::string& text, const std::string& name) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
-      return line.substr(name.size() + 2, line.size() - name.size() - 3);
-  return "";
-}
-
 const std::string kHelper = std::string(KES_SOURCE_DIR) + "/server/local-backend.sh";
 #endif
 
@@ -600,27 +572,27 @@ class Backend : public ::testing::Test {
     // The cluster runs as an unprivileged user when we are root: it must reach the folder.
     chmod(dir_.c_str(), 0755);
     int status = 0;
-    const std::string out = Shell("KES_GATEWAY=" + Quote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
-                                    " bash " + Quote(kHelper) + " start " + Quote(dir_) + " --port 0 2>&1",
+    const std::string out = LabShell("KES_GATEWAY=" + LabQuote(std::string(KES_BUILD_DIR) + "/kestrune_gateway") +
+                                    " bash " + LabQuote(kHelper) + " start " + LabQuote(dir_) + " --port 0 2>&1",
                                 status);
     started_ = true;
     if (status == 3) GTEST_SKIP() << "no local backend on this machine: " << out;
     ASSERT_EQ(status, 0) << out;
     const std::string env = ReadFile(dir_ + "/backend.env");
-    url = EnvValue(env, "URL");
-    key = EnvValue(env, "KEY");
+    url = LabEnvValue(env, "URL");
+    key = LabEnvValue(env, "KEY");
     ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << env;
   }
   void TearDown() override {
     if (!started_) return;
     int status = 0;
-    Shell("bash " + Quote(kHelper) + " stop " + Quote(dir_) + " 2>&1", status);
+    LabShell("bash " + LabQuote(kHelper) + " stop " + LabQuote(dir_) + " 2>&1", status);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
   std::string Sql(const std::string& sql) {
     int status = 0;
-    std::string out = Shell("cd / && bash " + Quote(kHelper) + " psql " + Quote(dir_) + " -At -c " + Quote(sql) + " 2>&1", status);
+    std::string out = LabShell("cd / && bash " + LabQuote(kHelper) + " psql " + LabQuote(dir_) + " -At -c " + LabQuote(sql) + " 2>&1", status);
     EXPECT_EQ(status, 0) << out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;

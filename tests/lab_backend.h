@@ -39,6 +39,16 @@ inline std::string LabShell(const std::string& cmd, int& status) {
   return out;
 }
 
+// The value of NAME='value' among the lines the helper script prints; empty without one.
+inline std::string LabEnvValue(const std::string& text, const std::string& name) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
+      return line.substr(name.size() + 2, line.size() - name.size() - 3);
+  return "";
+}
+
 // Pumps until pred holds (or the seconds run out), as the frame loop would.
 inline bool LabPumpUntil(Cloud& c, const std::function<bool()>& pred, double seconds = 30) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -73,8 +83,8 @@ class LabBackend {
     if (status == 3) return "skip: no local backend on this machine: " + out;
     if (status != 0) return out;
     const std::string env = ReadFile(dir_ + "/backend.env");
-    url = Value(env, "URL");
-    key = Value(env, "KEY");
+    url = LabEnvValue(env, "URL");
+    key = LabEnvValue(env, "KEY");
     if (url.rfind("http://127.0.0.1:", 0) != 0) return "no loopback URL in " + env;
     return "";
   }
@@ -100,14 +110,6 @@ class LabBackend {
 
  private:
   static std::string Helper() { return std::string(KES_SOURCE_DIR) + "/server/local-backend.sh"; }
-  static std::string Value(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(name + "='", 0) == 0 && line.size() >= name.size() + 3)
-        return line.substr(name.size() + 2, line.size() - name.size() - 3);
-    return "";
-  }
   std::string dir_;
   bool started_ = false;
 };
