@@ -325,14 +325,15 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   Xdo("mousedown 1");
 
   // Deaths happen (the client's fire, bots) and both sides count them alike: wait until
-  // someone died.
+  // someone died and the client's fire has come back as shots. A bot may have killed someone
+  // before the button went down, and a client that is down fires only once it is back.
   const double until = WallSeconds() + 240;
   std::vector<std::pair<int, int>> hd;
   while (WallSeconds() < until) {
     hd = LastDeaths(ReadFile(host.log));
     int total = 0;
     for (auto& d : hd) total += d.second;
-    if (total > 0) break;
+    if (total > 0 && LastPlaces(ReadFile(client.log)).shots > 0) break;
     SleepMs(500);
   }
   Xdo("mouseup 1");
