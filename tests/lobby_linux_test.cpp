@@ -24,16 +24,6 @@ namespace {
 // draw on a machine shared with other work.
 constexpr int kW = 960, kH = 540;
 
-std::string CopyGame(const std::string& dir) {
-  const std::string exe = dir + "/kestrune";
-  std::ifstream src(KES_GAME_EXE, std::ios::binary);
-  std::ofstream dst(exe, std::ios::binary);
-  dst << src.rdbuf();
-  dst.close();
-  chmod(exe.c_str(), 0755);
-  return exe;
-}
-
 // One game window: its folder, log and xdotool address. Every input is held until the game
 // has drawn frames with it (a picture taken with F12 proves a frame was drawn).
 struct Game {
@@ -149,8 +139,8 @@ TEST(LobbyEndToEnd, RegisterFindJoinWithPasswordAndSeeTheLeaderboard) {
     player.dir = TempDir("lobby_player");
     host.log = host.dir + "/kestrune_log.txt";
     player.log = player.dir + "/kestrune_log.txt";
-    CopyGame(host.dir);
-    CopyGame(player.dir);
+    CopyProgram(KES_GAME_EXE, host.dir, "kestrune");
+    CopyProgram(KES_GAME_EXE, player.dir, "kestrune");
     WriteSettings(host.dir, common + "tok=" + hostCloud.token + "\nuser=Ev_Sahibi\nname=Ev_Sahibi\nrelay=127.0.0.1:27099\n" +
                                 "room=Gece Macı\n");
     WriteSettings(player.dir, common);

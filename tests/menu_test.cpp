@@ -503,15 +503,7 @@ TEST(MenuPlay, ClickThroughSetupSettingsMatchPauseAndBack) { GTEST_SKIP() << "dr
 
 #else
 
-std::string FreshCopy(const std::string& dir) {
-  std::string exe = dir + "/kestrune";
-  std::ifstream src(KES_GAME_EXE, std::ios::binary);
-  std::ofstream dst(exe, std::ios::binary);
-  dst << src.rdbuf();
-  dst.close();
-  chmod(exe.c_str(), 0755);
-  return exe;
-}
+std::string FreshCopy(const std::string& dir) { return CopyProgram(KES_GAME_EXE, dir, "kestrune"); }
 
 pid_t Start(const std::vector<std::string>& argv, const std::string& cwd) {
   pid_t pid = fork();

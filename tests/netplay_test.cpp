@@ -36,16 +36,6 @@ TEST(Netplay, TheGameJoinsTheDedicatedHost) { GTEST_SKIP() << "drives the game w
 
 namespace {
 
-std::string CopyGame(const std::string& dir) {
-  const std::string exe = dir + "/kestrune";
-  std::ifstream src(KES_GAME_EXE, std::ios::binary);
-  std::ofstream dst(exe, std::ios::binary);
-  dst << src.rdbuf();
-  dst.close();
-  chmod(exe.c_str(), 0755);
-  return exe;
-}
-
 // `script` under /bin/sh; with newNetns in a network namespace of its own whose loopback is
 // up (the process keeps its pid through the execs).
 pid_t StartScript(const std::string& script, const std::string& out, pid_t netnsOf, bool newNetns) {
@@ -230,8 +220,8 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   Window host, client;
   host.dir = TempDir("nethost");
   client.dir = TempDir("netclient");
-  CopyGame(host.dir);
-  CopyGame(client.dir);
+  CopyProgram(KES_GAME_EXE, host.dir, "kestrune");
+  CopyProgram(KES_GAME_EXE, client.dir, "kestrune");
   host.log = host.dir + "/kestrune_log.txt";
   client.log = client.dir + "/kestrune_log.txt";
   const std::string common = " --size 640 360 --quality 0 --mode 0 --map 2";
@@ -369,7 +359,7 @@ TEST(Netplay, ARoomOpenedFromTheSetupAdmitsOnlyItsPassword) {
   wrong.dir = TempDir("sharewrong");
   right.dir = TempDir("shareright");
   for (Window* w : {&host, &wrong, &right}) {
-    CopyGame(w->dir);
+    CopyProgram(KES_GAME_EXE, w->dir, "kestrune");
     w->log = w->dir + "/kestrune_log.txt";
   }
   {
@@ -438,7 +428,7 @@ TEST(Netplay, TheGameJoinsTheDedicatedHost) {
   const int port = own ? 27015 : FreeUdpPort();
   ASSERT_GT(port, 0);
   const std::string dir = TempDir("netded");
-  CopyGame(dir);
+  CopyProgram(KES_GAME_EXE, dir, "kestrune");
   const std::string hostLog = dir + "/host.txt";
   const pid_t host = StartScript(std::string(KES_HOST_EXE) + " --port " + std::to_string(port) +
                                      " --mode ffa --seconds 600",
