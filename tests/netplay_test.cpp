@@ -70,9 +70,10 @@ struct Places {
   }
 };
 
-Places LastPlaces(const std::string& log) {
+// The last "konumlar" line before `end`.
+Places LastPlaces(const std::string& log, size_t end = std::string::npos) {
   Places out;
-  const size_t at = log.rfind("konumlar: yerel ");
+  const size_t at = log.rfind("konumlar: yerel ", end);
   if (at == std::string::npos) return out;
   const size_t eol = log.find('\n', at);
   std::istringstream in(log.substr(at + 16, eol == std::string::npos ? std::string::npos : eol - at - 16));
@@ -110,6 +111,12 @@ struct Window {
     char name[32];
     std::snprintf(name, sizeof name, "/ekran_%04d.png", shots);
     return dir + name;
+  }
+  // Where everyone stood in the last picture: the game logs the places just before it.
+  Places PicturePlaces() const {
+    const std::string text = ReadFile(log);
+    const size_t at = text.rfind("ekran goruntusu kaydedildi");
+    return at == std::string::npos ? Places() : LastPlaces(text, at);
   }
   // Turns the view until it looks at human `other` (by the places the log gives).
   bool LookAt(int other) {
@@ -270,7 +277,9 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
 
   // Pictures of each window looking at the other player while both live, in plain sight of
   // each other and close enough to be made out. Each walks the way it looks, so the two close
-  // in between attempts; the open ice field has sight lines between the two sides.
+  // in between attempts; the open ice field has sight lines between the two sides. Each
+  // picture is judged by the places its own game logged as it took it: the players walk, and
+  // the once-a-second lines are too old for that.
   Map map;
   map.Build(2);
   bool looked = false, seen = false;
@@ -278,28 +287,45 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   float best = 1e9f;
   int tries = 0;
   const double lookStart = WallSeconds();
+  // The view from `me` to `other` as one window pictured it: apart, clear and on the crosshair.
+  struct View {
+    bool ok = false, clear = false;
+    float apart = 1e9f;
+  };
+  auto judge = [&map](const Places& pl, int me, int other) {
+    View v;
+    const Places::P* a = pl.Find(me);
+    const Places::P* b = pl.Find(other);
+    if (!a || !b || !a->alive || !b->alive) return v;
+    v.ok = true;
+    v.apart = std::hypot(a->x - b->x, a->z - b->z);
+    const float want = std::atan2(-(b->x - a->x), -(b->z - a->z));
+    const bool aimed = std::fabs(std::remainder(want - pl.yaw, 6.2831853f)) < 0.1f;
+    v.clear = aimed && map.LineOfSight(Vec3{a->x, a->y + 1.5f, a->z}, Vec3{b->x, b->y + 1.5f, b->z});
+    return v;
+  };
   // Bots may have one of them down at any moment, so a few more tries than one would think.
-  for (int attempt = 0; attempt < 30 && !(seen && best < 25); attempt++) {
+  for (int attempt = 0; attempt < 30 && !(seen && best < 30); attempt++) {
     tries = attempt + 1;
-    const bool hostLooks = host.LookAt(clientId);
-    const bool clientLooks = client.LookAt(0);
-    const Places now = LastPlaces(ReadFile(host.log));
-    const Places::P* h = now.Find(0);
-    const Places::P* c = now.Find(clientId);
-    if (!(hostLooks && clientLooks && h && c && h->alive && c->alive)) continue;
-    const float apart = std::hypot(h->x - c->x, h->z - c->z);
-    const bool sight = map.LineOfSight(Vec3{h->x, h->y + 1.5f, h->z}, Vec3{c->x, c->y + 1.5f, c->z});
+    if (!host.LookAt(clientId) || !client.LookAt(0)) continue;
+    const std::string hostShot = host.Picture();
+    const std::string clientShot = client.Picture();
+    const View hv = judge(host.PicturePlaces(), 0, clientId);
+    const View cv = judge(client.PicturePlaces(), clientId, 0);
+    if (hostShot.empty() || clientShot.empty() || !hv.ok || !cv.ok) continue;
+    const bool sight = hv.clear && cv.clear;
+    const float apart = std::max(hv.apart, cv.apart);
     // A picture in plain sight beats one behind a wall; a nearer one beats a farther one.
     if (looked && (seen && !sight)) continue;
     if (looked && sight == seen && apart >= best) continue;
-    hostPic = host.Picture();
-    clientPic = client.Picture();
+    hostPic = hostShot;
+    clientPic = clientShot;
     looked = true;
     seen = sight;
     best = apart;
   }
-  std::printf("pictures %.1f m apart, %s (%d tries, %.0f s)\n", best, seen ? "in plain sight" : "a wall between",
-              tries, WallSeconds() - lookStart);
+  std::printf("pictures %.1f m apart, %s (%d tries, %.0f s)\n", best,
+              seen ? "in plain sight" : "not both in plain sight at the crosshair", tries, WallSeconds() - lookStart);
   EXPECT_TRUE(looked);
   EXPECT_GT(MeanBrightness(hostPic), 10) << hostPic;
   EXPECT_GT(MeanBrightness(clientPic), 10) << clientPic;

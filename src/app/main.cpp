@@ -312,7 +312,11 @@ void FrameLoop() {
       DrawText(fps, sw - MeasureText(fps, 20) - 10, sh - 30, 20, Color{190, 196, 208, 255});
     }
     // F12: a picture of this frame as "ekran_0001.png", the next free number.
-    if (IsKeyPressed(KEY_F12)) SaveScreenshotKey();
+    if (IsKeyPressed(KEY_F12)) {
+      // In a room the log tells where everyone stood in the picture.
+      if (g.screen == kScreenGame) NetplayLogPlaces(g);
+      SaveScreenshotKey();
+    }
     EndDrawing();
     g.frame++;
     if (g.frame <= 5) TraceLog(LOG_INFO, "Kestrune: kare %d cizildi", g.frame);

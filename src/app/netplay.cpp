@@ -201,22 +201,26 @@ void NetplayAfterSteps(App& a) {
     TraceLog(LOG_INFO, "Kestrune: oyuncular: %s", roster.c_str());
     g_rosterLogged = roster;
   }
-  // Once a second where the humans stand (drawn positions on a client), the own view and the
-  // own shots as the host's events told them.
+  // Once a second where the humans stand.
   const double now = NowSeconds();
   if (now - g_placesLogged >= 1.0) {
     g_placesLogged = now;
-    std::string places;
-    for (const Player& p : w.players) {
-      if (!p.active || p.bot) continue;
-      char item[96];
-      std::snprintf(item, sizeof item, " | %d %.2f %.2f %.2f %d", p.id, p.curPos.x, p.curPos.y, p.curPos.z,
-                    p.alive ? 1 : 0);
-      places += item;
-    }
-    TraceLog(LOG_INFO, "Kestrune: konumlar: yerel %d bakis %.3f atis %d%s", w.localId, a.m.viewYaw,
-             a.m.shotsFired, places.c_str());
+    NetplayLogPlaces(a);
   }
+}
+
+void NetplayLogPlaces(const App& a) {
+  if (a.net == 0) return;
+  std::string places;
+  for (const Player& p : a.world.players) {
+    if (!p.active || p.bot) continue;
+    char item[96];
+    std::snprintf(item, sizeof item, " | %d %.2f %.2f %.2f %d", p.id, p.curPos.x, p.curPos.y, p.curPos.z,
+                  p.alive ? 1 : 0);
+    places += item;
+  }
+  TraceLog(LOG_INFO, "Kestrune: konumlar: yerel %d bakis %.3f atis %d%s", a.world.localId, a.m.viewYaw,
+           a.m.shotsFired, places.c_str());
 }
 
 void NetplayDrawStatus(const App& a, int width, int height) {

@@ -56,6 +56,9 @@ void NetplayClientTick(App& a, const InputCmd& cmd, double now);
 // After the steps: the own body faces the view, new chat lines and the players present
 // go to the log.
 void NetplayAfterSteps(App& a);
+// In a room: where the humans stand (drawn positions on a client), the own view and the own
+// shots as the host's events told them, as one log line.
+void NetplayLogPlaces(const App& a);
 // The connection's status over the menu while joining.
 void NetplayDrawStatus(const App& a, int width, int height);
 // At exit: takes a published room off the list, leaves the room or closes it, and waits for
