@@ -44,14 +44,7 @@ struct Game {
     return got && !window.empty();
   }
   std::string Log() const { return ReadFile(log); }
-  bool WaitLog(const std::string& what, int times, double seconds) const {
-    const double end = WallSeconds() + seconds;
-    while (WallSeconds() < end) {
-      if (Count(Log(), what) >= times) return true;
-      SleepMs(100);
-    }
-    return false;
-  }
+  bool WaitLog(const std::string& what, int times, double seconds) const { return ::WaitLog(log, what, times, seconds); }
   // The window on top with the keyboard's focus: the other game's window covers the same
   // place on the screen.
   void Front() const {

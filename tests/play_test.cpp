@@ -27,9 +27,6 @@ Child Start(const std::vector<std::string>& argv, const std::string& cwd, const 
   return StartChild(argv, {"SDL_AUDIODRIVER=dummy"}, cwd, out ? out : "");
 }
 
-// The exit code, or -1 when the game had to be killed after the timeout.
-int Wait(Child& c, double timeoutSec) { return WaitChild(c, timeoutSec); }
-
 // The numbers after `key` in the last line that holds it.
 std::vector<float> Numbers(const std::string& log, const std::string& key, int count) {
   std::vector<float> out;
@@ -131,7 +128,7 @@ TEST(Play, KeyboardAndMouseDriveAMatch) {
   const std::string paused = dir + "/ekran_" + std::string(pl.shots < 10 ? "000" : "00") + std::to_string(pl.shots) + ".png";
 
   AskChildToClose(game);
-  ASSERT_EQ(Wait(game, 120), 0);
+  ASSERT_EQ(WaitChild(game, 120), 0);
   const std::string log = ReadFile(pl.log);
   const std::vector<float> start = Numbers(log, "oyuncu 0, konum ", 3);
   const std::vector<float> startYaw = Numbers(log, ", bakis ", 1);
@@ -177,7 +174,7 @@ TEST(Play, HeldKeysAndARecordingOfAMatch) {
     Child game = Start({exe, "--play", "--map", "1", "--size", "320", "180", "--keys", "12", "--frames",
                              "20", "--rec", "2", "--spin", "0.01", "--pitch", "-0.1", "--act", "5", "4"},
                             dir);
-    ASSERT_EQ(Wait(game, 600), 0);
+    ASSERT_EQ(WaitChild(game, 600), 0);
     frames[run] = ReadFile(dir + "/f0002.png");
     ASSERT_FALSE(frames[run].empty());
   }
@@ -199,7 +196,7 @@ TEST(Play, HelpListsTheOptionsAndExits) {
   const std::string dir = TempDir("help");
   const std::string exe = FreshCopy(dir);
   Child game = Start({exe, "--help"}, dir, (dir + "/help.txt").c_str());
-  ASSERT_EQ(Wait(game, 30), 0);
+  ASSERT_EQ(WaitChild(game, 30), 0);
   const std::string text = ReadFile(dir + "/help.txt");
   for (const char* opt : {"--play", "--mode", "--map", "--act", "--keys", "--tp", "--slot", "--cam", "--rec",
                           "--spin", "--pitch", "--shot", "--frames", "--size"})

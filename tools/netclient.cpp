@@ -197,8 +197,7 @@ int main(int argc, char** argv) {
         const Player& p = world.players[i];
         const bool alive = p.active && p.alive && i != world.localId;
         const Vec3 drawn = DrawnPos(p.prevPos, p.curPos, p.tickTime, p.tickDt, now);
-        const void* nul = std::memchr(p.name, 0, sizeof p.name);
-        const std::string name(p.name, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p.name) : sizeof p.name);
+        const std::string name = PlayerName(p);
         if (p.bot != botBefore[i] || name != nameBefore[i]) occupantSince[i] = t;
         const bool settled = t - occupantSince[i] >= 1.0;
         if (alive && aliveBefore[i] && settled && p.vehicle < 0 && p.bot == botBefore[i] &&

@@ -26,11 +26,6 @@ void NetLogToTrace(int level, const char* line) {
   TraceLog(level == kNetLogWarning ? LOG_WARNING : LOG_INFO, "Kestrune: %s", line);
 }
 
-std::string PlayerName(const Player& p) {
-  const char* end = static_cast<const char*>(std::memchr(p.name, 0, sizeof p.name));
-  return std::string(p.name, end ? static_cast<size_t>(end - p.name) : sizeof p.name);
-}
-
 // The humans of the match by id and name, kills and deaths ("0 Ali 2/1, 3 Veli 0/2").
 std::string HumanRoster(const World& w) {
   std::string out;

@@ -307,9 +307,7 @@ void NetSession::HandleChatIn(World& world, BufR& r) {
   }
   if (m.from >= kMaxPlayers) return;
   const Player& p = world.players[m.from];
-  const void* nul = std::memchr(p.name, 0, sizeof p.name);
-  const std::string name(p.name, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p.name) : sizeof p.name);
-  PushChat(name, m.text, p.team, m.teamOnly != 0);
+  PushChat(PlayerName(p), m.text, p.team, m.teamOnly != 0);
 }
 
 // ---- Sending ------------------------------------------------------------------------------------

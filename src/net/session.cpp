@@ -25,9 +25,7 @@ bool SameSender(const Addr& a, const Addr& b) {
 // A player's name up to its NUL (the field may be full).
 std::string NameOf(const World& w, int pid) {
   if (pid < 0 || pid >= kMaxPlayers) return "";
-  const char* name = w.players[pid].name;
-  const void* nul = std::memchr(name, 0, sizeof w.players[pid].name);
-  return std::string(name, nul ? static_cast<size_t>(static_cast<const char*>(nul) - name) : sizeof w.players[pid].name);
+  return PlayerName(w.players[pid]);
 }
 
 // Player names as they go into the log.

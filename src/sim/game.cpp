@@ -1,6 +1,13 @@
 // Kestrune World: construction, the event queues and the counting operations.
 #include "sim/game.h"
 
+#include <cstring>
+
+std::string PlayerName(const Player& p) {
+  const void* nul = std::memchr(p.name, 0, sizeof p.name);
+  return std::string(p.name, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p.name) : sizeof p.name);
+}
+
 World::World() = default;
 
 void World::PushEvent(uint8_t kind, uint8_t a, uint8_t b, uint8_t c, Vec3 p0, Vec3 p1) {

@@ -1,6 +1,7 @@
 // Kestrune match state: commands, events, players, vehicles, items and the World.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "map/map.h"
@@ -153,6 +154,9 @@ struct Player {
   int32_t killer = -1;
   uint8_t ping = 0;
 };
+
+// The name field up to its NUL (the field may be full, without one).
+std::string PlayerName(const Player& p);
 
 struct Vehicle {
   uint8_t active = 0;

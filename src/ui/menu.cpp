@@ -707,12 +707,7 @@ void DrawPause(App& a, int w, int h, float S) {
   } else if (a.net == 2) {
     // A dedicated host has no player of its own, and then no name to give.
     const int host = HostPlayerId(a);
-    if (host >= 0) {
-      const auto& name = a.world.players[host].name;
-      const void* end = std::memchr(name, 0, sizeof name);
-      const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - name) : sizeof name;
-      room += "   (oda sahibi: " + std::string(name, n) + ")";
-    }
+    if (host >= 0) room += "   (oda sahibi: " + PlayerName(a.world.players[host]) + ")";
   }
   TxtC(room.c_str(), w / 2.0f, p.y + 50 * S, 14 * S, kGrey);
   static const char* const kTabs[4] = {"Oyun", "Oyuncular", "Oda ve Sohbet", "Ayarlar"};
