@@ -221,6 +221,47 @@ TEST_F(MenuWindow, SettingsAndPausePixels) {
   EXPECT_TRUE(Orange(pause.At(kW / 2 - 170, 90 + 134 + 24))) << ColorText(pause.At(kW / 2 - 170, 248));
 }
 
+// A joined client's pause names the room's owner over the tabs and marks the owner's row
+// with "[sahip]"; a dedicated host has no player, and the line names nobody.
+TEST_F(MenuWindow, AJoinedClientsPauseNamesTheOwner) {
+  App& a = TheApp();
+  a.world.Init(GameConfig{}, 1);
+  const int owner = a.world.AddHuman("Ece", -1);
+  const int me = a.world.AddHuman("Can", -1);
+  ASSERT_GE(owner, 0);
+  ASSERT_GE(me, 0);
+  a.world.localId = me;
+  a.net = 2;
+  Menu().pauseTab = 1;  // "Oyuncular"
+  const auto draw = [&] {
+    DrawRectangle(0, 0, kW, kH, Color{200, 200, 200, 255});
+    DrawPause(a, kW, kH, 1);
+  };
+  a.session.hostId = owner;
+  const Image named = Shot(draw);
+  // Kept for looking at.
+  BeginUiFrame(1.0f / 30, kBg);
+  draw();
+  EXPECT_TRUE(TakeScreenshot((std::string(KES_BUILD_DIR) + "/menu_pause_joined.png").c_str()));
+  EndDrawing();
+  a.session.hostId = 255;
+  const Image dedicated = Shot(draw);
+  // The two differ only where the owner is named: the line under the title and the tag.
+  int rows[2] = {kH, -1};
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      const Color c = named.At(x, y), d = dedicated.At(x, y);
+      if (c.r == d.r && c.g == d.g && c.b == d.b) continue;
+      rows[0] = std::min(rows[0], y);
+      rows[1] = std::max(rows[1], y);
+    }
+  EXPECT_LE(rows[0], rows[1]) << "the owner is named somewhere";
+  EXPECT_LT(rows[1] - rows[0], kH / 2) << "and nothing else changed: rows " << rows[0] << ".." << rows[1];
+  a.net = 0;
+  a.world.localId = -1;
+  Menu().pauseTab = 0;
+}
+
 // ---- A hosted room on the public list --------------------------------------------------------
 
 // The world outside a hosting game, on loopback: the backend behind g_cloud (signed in as
