@@ -305,7 +305,8 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
     return v;
   };
   // Bots may have one of them down at any moment, so a few more tries than one would think.
-  for (int attempt = 0; attempt < 30 && !(seen && best < 30); attempt++) {
+  // Two minutes at most: walking straight at each other can leave both pressed against cover.
+  for (int attempt = 0; attempt < 30 && !(seen && best < 30) && WallSeconds() - lookStart < 120; attempt++) {
     tries = attempt + 1;
     if (!host.LookAt(clientId) || !client.LookAt(0)) continue;
     const std::string hostShot = host.Picture();
@@ -343,13 +344,18 @@ TEST(Netplay, TwoGameWindowsPlayOneMatch) {
   // Deaths happen (the client's fire, bots) and both sides count them alike: wait until
   // someone died and the client's fire has come back as shots. A bot may have killed someone
   // before the button went down, and a client that is down fires only once it is back.
+  // With cover between the two and the bots elsewhere nobody may die for minutes: a minute
+  // after the first shot the rosters are compared as they stand.
   const double until = WallSeconds() + 240;
+  double firedAt = -1;
   std::vector<std::pair<int, int>> hd;
   while (WallSeconds() < until) {
     hd = LastDeaths(ReadFile(host.log));
     int total = 0;
     for (auto& d : hd) total += d.second;
-    if (total > 0 && LastPlaces(ReadFile(client.log)).shots > 0) break;
+    const bool fired = LastPlaces(ReadFile(client.log)).shots > 0;
+    if (fired && firedAt < 0) firedAt = WallSeconds();
+    if (fired && (total > 0 || WallSeconds() - firedAt > 60)) break;
     SleepMs(500);
   }
   Xdo("mouseup 1");
