@@ -390,8 +390,9 @@ TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    // A room left a moment ago is still unmapping; a new one waits for that.
-    for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
+    // A room left a moment ago is still unmapping (seconds on a loaded machine or under Wine);
+    // a new one waits for that, since a start during the clean-up is refused.
+    for (int i = 0; i < 3000 && NatMapBusy(); i++) SleepMs(10);
     App& a = NewApp();
     MenuState& ms = Menu();
     ms.hosting = r.hosting;
@@ -441,7 +442,7 @@ TEST_F(RoomOnline, TheSetupOpensTheRoomAndPublishesItOnlyWhenAsked) {
 TEST_F(RoomOnline, ALocalMatchSharedFromThePauseIsPublishedWhenSignedInAndWithdrawnAtExit) {
   for (const bool signedIn : {true, false}) {
     SCOPED_TRACE(signedIn ? "signed in" : "signed out");
-    for (int i = 0; i < 500 && NatMapBusy(); i++) SleepMs(10);
+    for (int i = 0; i < 3000 && NatMapBusy(); i++) SleepMs(10);
     App& a = NewApp();
     g_cloud.loggedIn = signedIn;
     const size_t before = Sent("tlm_room_publish").size();
